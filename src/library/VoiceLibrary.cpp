@@ -1082,13 +1082,23 @@ LibraryResult VoiceLibrary::exportRecords(const std::vector<int>& numbers, const
         const auto taken = [&](const fs::path& name) { return fs::exists(fs::symlink_status(name, error)); };
         int& k = numbered[base];
         const auto named = [&] { return fs::path(folder) / (k < 2 ? base + ".SYX" : base + " (" + std::to_string(k) + ").SYX"); };
-        fs::path target = named();
-        while (taken(target) || taken(fs::path(target) += ".part")) {
-            k = std::max(k, 1) + 1;
-            target = named();
+        const auto nextFree = [&] {
+            fs::path free = named();
+            while (taken(free) || taken(fs::path(free) += ".part")) {
+                k = std::max(k, 1) + 1;
+                free = named();
+            }
+            return free;
+        };
+        // A file that another program makes under the name meanwhile is
+        // kept, and the voice takes the next name.
+        fs::path target = nextFree();
+        std::string why;
+        for (int attempt = 0; !writeVoiceFile(target.string(), data, &why, IfTaken::Keep); ++attempt) {
+            if (!taken(target) || attempt == 100)
+                return stopped("Cannot write \"" + target.string() + "\" (" + why + ");");
+            target = nextFree();
         }
-        if (std::string why; !writeVoiceFile(target.string(), data, &why))
-            return stopped("Cannot write \"" + target.string() + "\" (" + why + ");");
         written.push_back(target.string());
     }
     if (progress != nullptr)

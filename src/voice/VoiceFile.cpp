@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -93,6 +94,36 @@ void syncFolder(const std::filesystem::path& folder)
     const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd)
         ::fsync(fd.get());
+}
+
+// Moves the new file `from` to `to`. Where `to` was free when the write
+// began, it is moved only while `to` is still free: a file that another
+// program made there in the meantime is not replaced (EEXIST).
+bool moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to, bool replace)
+{
+    if (replace)
+        return ::rename(from.c_str(), to.c_str()) == 0;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system that cannot refuse in the move itself: a second name
+    // made only where there is none, then the first removed.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    // One without links either: looked at once more, just before.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace
@@ -198,21 +229,27 @@ VoiceFileResult readVoiceFile(const std::string& path, VoiceData& voiceData)
     return VoiceFileResult::Loaded;
 }
 
-bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size)
+bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size, IfTaken ifTaken)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path target(path);
     // A link is written through: the file it names is the one replaced.
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
+    if (ifTaken == IfTaken::Replace && fs::is_symlink(fs::symlink_status(target, error))) {
         target = fs::weakly_canonical(target, error);
         if (error)
             return false;
     }
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = (ifTaken == IfTaken::Replace ? ::stat(target.c_str(), &existing)
+                                                     : ::lstat(target.c_str(), &existing))
+                        == 0;
     if (!exists && errno != ENOENT)
         return false;
+    if (exists && ifTaken == IfTaken::Keep) {
+        errno = EEXIST;
+        return false;
+    }
     if (exists) {
         // The permission bits decide, for the superuser too: a file the user
         // made read-only stays as it is.
@@ -234,9 +271,11 @@ bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std:
     }
     ok = ok && writeAll(fd.get(), data, size) && ::fsync(fd.get()) == 0;
     ok = fd.reset() && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && moveIntoPlace(temp, target, exists);
     if (!ok) {
+        const int why = errno;
         ::unlink(temp.c_str());
+        errno = why;
         return false;
     }
     // Some file systems cannot flush a folder; the new content is in place
@@ -245,12 +284,12 @@ bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std:
     return true;
 }
 
-bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::string* error)
+bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::string* error, IfTaken ifTaken)
 {
     const CheckedDump checked = encodeCheckedDump(voiceData.parameters());
     std::string why = checked.fault;
-    if (checked.sound() && !writeFileAtomically(path, checked.dump.data(), checked.dump.size()))
-        why = "cannot write the file";
+    if (checked.sound() && !writeFileAtomically(path, checked.dump.data(), checked.dump.size(), ifTaken))
+        why = errno == EEXIST ? "a file of that name is there now" : "cannot write the file";
     if (error != nullptr)
         *error = why;
     return why.empty();

@@ -51,10 +51,17 @@ VoiceFileResult voiceMessageOf(const std::uint8_t* bytes, std::size_t size, std:
 // Loaded leaves the voice untouched.
 VoiceFileResult readVoiceFile(const std::string& path, VoiceData& voiceData);
 
+// What a write does with a file that has the target's name.
+enum class IfTaken {
+    Replace,  // replaces it (it must be a file that may be written)
+    Keep,     // keeps it and fails with EEXIST, also for one made while writing
+};
+
 // Writes the encoded voice to `path` (see writeFileAtomically), only when
 // its message passes the read-back check (DumpCheck.h). On failure nothing
 // is written and `error`, when given, says why.
-bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::string* error = nullptr);
+bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::string* error = nullptr,
+                    IfTaken ifTaken = IfTaken::Replace);
 
 // Writes any bytes to `path`, all or nothing. The bytes go to a new file of
 // its own beside the target, are flushed to the disk, and only then is that
@@ -62,8 +69,12 @@ bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::st
 // the new file is removed and the target is as it was. A target that exists
 // must be a regular file that may be written (one made read-only is refused,
 // even for the superuser); it keeps its permissions. A symbolic link is
-// followed and the file it names is replaced.
-bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+// followed and the file it names is replaced. Where the target is free, a
+// file that another program makes there while this one is written stays and
+// the write fails (errno EEXIST); with IfTaken::Keep, so does one that was
+// there before, a link included.
+bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         IfTaken ifTaken = IfTaken::Replace);
 
 // One line for the user.
 const char* describe(VoiceFileResult result);

@@ -579,13 +579,22 @@ TEST_F(VoiceLibraryTest, ExportWritesOneFilePerVoiceNamedAfterIt)
     // A link that leads nowhere takes its name too: nothing is written through it.
     fs::create_symlink(dir / "elsewhere.syx", out / "a_b_c.SYX");
 
+    // Another program makes "Brass 1 (2).SYX" while the third voice is
+    // written under that name: its file stays, and the voice takes the next.
+    test::setBeforeSync([&](const std::string& path) {
+        if (path.find("Brass 1 (2).SYX.") != std::string::npos && !fs::exists(out / "Brass 1 (2).SYX"))
+            write("out/Brass 1 (2).SYX", {4, 5, 6});
+    });
+
     std::vector<std::string> written;
     ASSERT_TRUE(lib.exportRecords({0, 1, 2, 3}, out.string(), written));
+    test::setBeforeSync({});
     std::vector<std::string> names;
     for (const std::string& path : written)
         names.push_back(fs::path(path).filename().string());
-    EXPECT_EQ((std::vector<std::string>{"Brass 1.SYX", "a_b_c (2).SYX", "Brass 1 (2).SYX", "voice (2).SYX"}), names);
+    EXPECT_EQ((std::vector<std::string>{"Brass 1.SYX", "a_b_c (2).SYX", "Brass 1 (3).SYX", "voice (2).SYX"}), names);
     EXPECT_EQ((Bytes{1, 2, 3}), read((out / "voice.SYX").string()));
+    EXPECT_EQ((Bytes{4, 5, 6}), read((out / "Brass 1 (2).SYX").string()));
     EXPECT_FALSE(fs::exists(dir / "elsewhere.syx"));
     for (int n = 0; n < 4; ++n) {
         const Bytes stored(bytes.begin() + 5 + 596 * n + 4, bytes.begin() + 5 + 596 * (n + 1));

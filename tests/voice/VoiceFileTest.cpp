@@ -212,6 +212,48 @@ TEST_F(VoiceFileTest, SavingRespectsWhatIsAlreadyThere)
     EXPECT_EQ(dumpOf(saved), read((dir / "c.syx").string()));
 }
 
+// A file that another program makes under a free name while the voice is
+// being written is kept, and the save says so; a write told to keep what is
+// there keeps a file or a link that was there before as well.
+TEST_F(VoiceFileTest, AFileThatIsNotToBeReplacedStays)
+{
+    VoiceParameters voice = test::RandomVoice(8).make();
+    VoiceData data(voice);
+    const std::vector<std::uint8_t> theirs{0xF0, 0x02, 0xF7};
+    struct Case {
+        const char* name;
+        IfTaken ifTaken;
+        bool madeWhileWriting;
+        bool link = false;
+    };
+    const Case cases[] = {
+        {"appears.syx", IfTaken::Replace, true},
+        {"appears-kept.syx", IfTaken::Keep, true},
+        {"there.syx", IfTaken::Keep, false},
+        {"link.syx", IfTaken::Keep, false, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = dir / c.name;
+        const fs::path theirsPath = c.link ? dir / (std::string(c.name) + ".theirs") : target;
+        if (!c.madeWhileWriting)
+            write(theirsPath.filename().string(), theirs);
+        if (c.link)
+            fs::create_symlink(theirsPath.filename(), target);
+        test::setBeforeSync([&](const std::string& path) {
+            if (c.madeWhileWriting && path.ends_with(".part"))
+                write(c.name, theirs);
+        });
+        std::string why;
+        EXPECT_FALSE(writeVoiceFile(target.string(), data, &why, c.ifTaken)) << c.name;
+        test::setBeforeSync({});
+        EXPECT_EQ("a file of that name is there now", why) << c.name;
+        EXPECT_EQ(theirs, read(theirsPath.string())) << c.name;
+        EXPECT_EQ(c.link, fs::is_symlink(target)) << c.name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+}
+
 TEST_F(VoiceFileTest, FailedSavesReportFailureAndLeaveNothingBehind)
 {
     VoiceParameters voice;
