@@ -551,6 +551,18 @@ VoiceRequest MidiPort::awaitReply(const std::uint8_t* request, std::size_t size,
     dropStaleEarlyRequest();
     SteadyClock::time_point deadline;
     bool askedEarly = awaited == Awaited::Voice && earlyRequest_ == std::vector<std::uint8_t>(request, request + size);
+    if (!askedEarly && !earlyRequest_.empty()) {
+        // Asked early for another voice (the channel or the model changed
+        // since): its answer must not be taken for this one's, so it is
+        // waited for and dropped, or waited out as any unanswered request.
+        finishSending();
+        waiter_->waitUntil(earlySentAt_ + replyWait_, [this] {
+            std::lock_guard lock(mutex_);
+            return received_;
+        });
+        if (!forgetEarlyRequest())
+            graceEnds_ = now_() + lateReplyGrace_;
+    }
     earlyRequest_.clear();
     if (askedEarly) {
         // Asked already: only the rest of its wait, once it has gone out. One

@@ -423,6 +423,28 @@ TEST_F(MidiPortTest, AVoiceAskedEarlyIsTakenByTheNextRequest)
     EXPECT_TRUE(waits.empty());
 }
 
+// An early request for another voice (the channel changed since) is waited
+// for before the new one goes out: its answer, coming late, is not taken for
+// the new request's.
+TEST_F(MidiPortTest, TheAnswerToAnEarlyRequestForAnotherChannelIsNotTaken)
+{
+    const Bytes stale = dumpOf(other);
+    const Bytes fresh = dumpOf(test::RandomVoice(8).make());
+    int wait = 0;
+    runOnClock([&] {
+        if (++wait == 1) {
+            clock.advance(100ms);
+            backend->deliver(stale);
+        } else {
+            backend->deliver(fresh);
+        }
+    });
+    ASSERT_FALSE(port->askVoiceEarly(2, 3));
+    EXPECT_TRUE(port->requestVoice(2, 4, voiceData));
+    EXPECT_EQ(current(), fresh);
+    EXPECT_EQ(backend->sent().size(), 2u);
+}
+
 // A reply that comes after its wait is dropped, even when it lands in the
 // wait before the next request goes out, as long as it is late by less than
 // the grace; only the answer to that request becomes the voice.
