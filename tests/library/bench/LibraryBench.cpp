@@ -458,6 +458,8 @@ WindowChanges timeChanges(VoiceLibrary& library)
 
 int main(int argc, char** argv)
 {
+    // A run at a million voices takes many minutes: each line shows as it is made.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
