@@ -391,6 +391,9 @@ WindowChanges timeChanges(VoiceLibrary& library)
     };
     const auto nameOf = [&](int row) { return list->model()->index(row, 0).data().toString().trimmed(); };
     WindowChanges times;
+    // A long library is read beside the window: the changes start once it is listed.
+    while (browser.rowCount() != library.recordCount())
+        QTest::qWait(1);
     const int rows = browser.rowCount();
     pick(rows / 2);
     times.rename = timeWindow([&](Pauses& pauses) { command("RenameVoice", pauses); },
@@ -418,7 +421,12 @@ WindowChanges timeChanges(VoiceLibrary& library)
     // By name, then another program removes a voice: the next look at the
     // library reads it whole.
     browser.findChild<QComboBox*>(QStringLiteral("cbSort"))->setCurrentIndex(1);
-    const auto byName = [&] { return nameOf(0) <= nameOf(1) && nameOf(1) <= nameOf(2); };
+    // As the list orders them: ignoring case, spaces included.
+    const auto inOrder = [&](int row) {
+        const auto name = [&](int r) { return list->model()->index(r, 0).data().toString(); };
+        return QString::compare(name(row), name(row + 1), Qt::CaseInsensitive) <= 0;
+    };
+    const auto byName = [&] { return inOrder(0) && inOrder(1); };
     while (!byName())
         QTest::qWait(1);
     check(VoiceLibrary(library.path()).removeRecords({0}));
