@@ -404,6 +404,27 @@ private slots:
         QCOMPARE(host->errors, QStringList());
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith("Delete voices: ") && told[0].contains("left as it was"), qPrintable(told[0]));
+
+        // The next long removal shows its progress as the first did, not
+        // as the Cancel left it, and goes through.
+        held = std::make_unique<LibraryLock>(other);
+        QVERIFY(bool(*held));
+        QString label;
+        QTimer again;
+        connect(&again, &QTimer::timeout, this, [&] {
+            auto* progress = browser->findChild<QProgressDialog*>("LibraryProgress");
+            if (progress == nullptr || !progress->isVisible())
+                return;
+            again.stop();
+            label = progress->windowTitle() + ": " + progress->labelText();
+            held.reset();
+        });
+        again.start(20);
+        select({0});
+        trigger("DeleteVoices");
+        QCOMPARE(label, QStringLiteral("Delete voices: Writing the library..."));
+        QCOMPARE(listed(), (QStringList{"Two"}));
+        QCOMPARE(told.size(), 1);
     }
 
     // "Add voice to database" stores the current voice whole with the

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <chrono>
 #include <future>
@@ -355,42 +356,59 @@ void LibraryListModel::removeRecords(const std::vector<int>& numbers)
 {
     beginResetModel();
     const bool ordered = nameOrderReady();
-    // Each record's number after the removal; -1 for a removed one. (In
-    // the memory the filters use, which is ready.)
-    std::vector<int>& moved = scratch_;
-    moved.assign(records_.size(), 0);
+    // The numbers removed, in order, each once.
+    std::vector<int> gone;
+    gone.reserve(numbers.size());
     for (const int n : numbers)
         if (n >= 0 && n < recordCount())
-            moved[static_cast<std::size_t>(n)] = -1;
-    // The records before the first removed one stay where they are.
-    std::size_t first = records_.size();
-    for (const int n : numbers)
-        if (n >= 0 && n < recordCount())
-            first = std::min(first, static_cast<std::size_t>(n));
-    for (std::size_t n = 0; n < first; ++n)
-        moved[n] = static_cast<int>(n);
-    std::size_t next = first;
-    for (std::size_t n = first; n < records_.size(); ++n) {
-        if (moved[n] < 0)
-            continue;
-        moved[n] = static_cast<int>(next);
-        if (next != n) {
-            records_[next] = std::move(records_[n]);
-            names_[next] = names_[n];
-            masks_[next] = masks_[n];
-        }
-        ++next;
+            gone.push_back(n);
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    if (!gone.empty()) {
+        // The records between two removed ones move down together; at a
+        // million a removal near the front moves most of them.
+        const auto moveDown = [&](auto& column) {
+            auto to = column.begin() + gone.front();
+            for (std::size_t i = 0; i < gone.size(); ++i) {
+                const auto from = column.begin() + gone[i] + 1;
+                const auto end = i + 1 < gone.size() ? column.begin() + gone[i + 1] : column.end();
+                to = std::move(from, end, to);
+            }
+            column.erase(to, column.end());
+        };
+        moveDown(records_);
+        moveDown(names_);
+        moveDown(masks_);
     }
-    records_.resize(next);
-    names_.resize(next);
-    masks_.resize(next);
-    if (ordered) {
+    if (ordered && gone.size() == 1) {
+        // One voice removed (the usual case): each number after it is one
+        // less, in one pass without a branch.
+        const int removed = gone.front();
+        std::size_t kept = 0;
+        for (const int n : nameOrder_) {
+            nameOrder_[kept] = n - static_cast<int>(n > removed);
+            kept += static_cast<std::size_t>(n != removed);
+        }
+        nameOrder_.resize(kept);
+    } else if (ordered && !gone.empty()) {
+        // Each record's number after the removal; -1 for a removed one. (In
+        // the memory the filters use, which is ready.)
+        std::vector<int>& moved = scratch_;
+        const std::size_t had = records_.size() + gone.size();
+        moved.resize(had);
+        int next = 0;
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < had; ++n) {
+            const bool removed = at < gone.size() && static_cast<std::size_t>(gone[at]) == n;
+            moved[n] = removed ? -1 : next++;
+            at += static_cast<std::size_t>(removed);
+        }
         std::size_t kept = 0;
         for (const int n : nameOrder_)
             if (moved[static_cast<std::size_t>(n)] >= 0)
                 nameOrder_[kept++] = moved[static_cast<std::size_t>(n)];
         nameOrder_.resize(kept);
-    } else {
+    } else if (!ordered) {
         orderAgain();
     }
     forgetFilters();
@@ -1298,6 +1316,36 @@ void LibraryBrowser::importFiles(const QStringList& paths)
     tell(QStringLiteral("Import voices"), QString::fromStdString(run.report.summary(library_.path())));
 }
 
+namespace {
+
+// The progress dialog of the work a window runs beside it: made the first
+// time and kept, hidden, for the next (making a window costs the window
+// system several times what showing one again does).
+QProgressDialog& besideDialog(QWidget* parent, std::unique_ptr<QProgressDialog>& own)
+{
+    static constexpr char kKept[] = "besideProgress";
+    QProgressDialog* kept = nullptr;
+    if (parent != nullptr)
+        for (QProgressDialog* child : parent->findChildren<QProgressDialog*>(Qt::FindDirectChildrenOnly))
+            if (child->property(kKept).toBool())
+                kept = child;
+    if (kept != nullptr && !kept->isVisible())
+        return *kept;
+    auto* dialog = new QProgressDialog(parent);
+    // One in use (work started while other work runs) is left to that work.
+    if (kept != nullptr || parent == nullptr)
+        own.reset(dialog);
+    else
+        dialog->setProperty(kKept, true);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setMinimumDuration(std::numeric_limits<int>::max());  // shown by runBeside, when it is time
+    return *dialog;
+}
+
+} // namespace
+
 void runBeside(QWidget* parent, const std::string& path,
                const std::function<void(VoiceLibrary& library, ReadProgress& progress)>& work, const BesideText& text)
 {
@@ -1306,18 +1354,24 @@ void runBeside(QWidget* parent, const std::string& path,
     // go on painting, and a dialog shows how far the reading got and can
     // cancel it.
     ReadProgress progress;
-    QProgressDialog dialog(text.label, QStringLiteral("Cancel"), 0, 0, parent);
+    std::unique_ptr<QProgressDialog> own;
+    QProgressDialog& dialog = besideDialog(parent, own);
+    dialog.reset();
     dialog.setObjectName(text.name);
     dialog.setWindowTitle(text.title);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    dialog.setMinimumDuration(std::numeric_limits<int>::max());  // shown below, when it is time
-    dialog.reset();
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+    dialog.setLabelText(text.label);
+    dialog.setCancelButtonText(QStringLiteral("Cancel"));
+    dialog.setRange(0, 0);
+    // The dialog stays; what this work connects to it goes with the work.
+    QObject session;
+    QObject::connect(&dialog, &QProgressDialog::canceled, &session, [&] {
         progress.cancel = true;
         dialog.setLabelText(QStringLiteral("Cancelling..."));
     });
+    struct Hide {
+        QProgressDialog& dialog;
+        ~Hide() { dialog.hide(); }
+    } hide{dialog};
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         const int total = progress.total.load();
