@@ -27,7 +27,9 @@
 #include <random>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace morvane;
 
@@ -425,6 +427,19 @@ private slots:
         QCOMPARE(label, QStringLiteral("Delete voices: Writing the library..."));
         QCOMPARE(listed(), (QStringList{"Two"}));
         QCOMPARE(told.size(), 1);
+    }
+
+    // Work beside the window runs at a lower priority than the window's
+    // thread: on a busy machine the window goes on at once.
+    void workBesideTheWindowGivesWayToIt()
+    {
+        store("One     ", 0x0001);
+        openBrowser();
+        const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+        const int window = niceness();
+        int beside = window;
+        runBeside(browser.get(), path, [&](VoiceLibrary&, ReadProgress&) { beside = niceness(); });
+        QVERIFY2(beside > window || window == 19, qPrintable(QString("%1 beside, %2 the window").arg(beside).arg(window)));
     }
 
     // "Add voice to database" stores the current voice whole with the

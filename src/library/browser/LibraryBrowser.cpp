@@ -31,7 +31,11 @@
 #include <QEventLoop>
 #include <QUrl>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <bit>
 #include <cctype>
@@ -104,13 +108,23 @@ constexpr char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// Up to eight characters in one word, the first in the lowest byte.
-std::uint64_t packed(std::string_view text)
+// Up to eight characters in one word, the first in the lowest byte; in
+// lower case for the search and the order, or as they are for the list.
+std::uint64_t packed(std::string_view text, bool lower = true)
 {
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < text.size() && i < 8; ++i)
-        word |= std::uint64_t{static_cast<unsigned char>(lowerAscii(text[i]))} << (8 * i);
+        word |= std::uint64_t{static_cast<unsigned char>(lower ? lowerAscii(text[i]) : text[i])} << (8 * i);
     return word;
+}
+
+// A name packed as it is, back as characters.
+std::string unpacked(std::uint64_t word)
+{
+    std::string text;
+    for (; word != 0 && text.size() < 8; word >>= 8)
+        text.push_back(static_cast<char>(word & 0xFF));
+    return text;
 }
 
 // A packed name turned round: the key of the order by name (ignoring
@@ -144,6 +158,20 @@ bool holds(std::uint64_t name, std::uint64_t part, std::size_t length)
         if (((name >> (8 * at)) & keep) == part)
             return true;
     return false;
+}
+
+// Work beside the window gives way to it: on a busy machine (a rewrite of
+// half a gigabyte, a build, another program) the window's thread runs as
+// soon as it has something to do. Linux keeps a niceness for each thread.
+void giveWayToTheWindow()
+{
+#ifdef __linux__
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int niceness = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(niceness + 10, 19));
+#endif
 }
 
 } // namespace
@@ -182,13 +210,17 @@ void LibraryListModel::pack(Listing& listing)
 {
     // Room for records appended later, as the records have.
     listing.names.reserve(listing.records.capacity());
+    listing.shown.reserve(listing.records.capacity());
     listing.masks.reserve(listing.records.capacity());
     listing.names.resize(listing.records.size());
+    listing.shown.resize(listing.records.size());
     listing.masks.resize(listing.records.size());
     for (std::size_t n = 0; n < listing.records.size(); ++n) {
         listing.names[n] = packed(listing.records[n].name);
+        listing.shown[n] = packed(listing.records[n].name, false);
         listing.masks[n] = listing.records[n].categories;
     }
+    listing.records = {};
 }
 
 LibraryListModel::Listing LibraryListModel::listingOf(std::vector<RecordSummary> records)
@@ -214,18 +246,18 @@ void LibraryListModel::setRecords(Listing listing)
     beginResetModel();
     // What is listed now goes on a thread of its own: letting go of a
     // million names takes longer than a frame.
-    std::swap(records_, listing.records);
+    std::swap(shownNames_, listing.shown);
     std::swap(names_, listing.names);
     std::swap(masks_, listing.masks);
     std::swap(nameOrder_, listing.nameOrder);
-    if (listing.records.size() >= kOrderBesideFrom)
+    if (listing.names.size() >= kOrderBesideFrom)
         std::thread([old = std::move(listing)] {}).detach();
     comingNameOrder_ = {};
-    if (nameOrder_.size() != records_.size())
+    if (nameOrder_.size() != names_.size())
         orderAgain();
     // The memory the first filter of a long list writes to, made ready now.
-    if (scratch_.size() < records_.size())
-        scratch_.resize(records_.capacity());
+    if (scratch_.size() < names_.size())
+        scratch_.resize(names_.capacity());
     forgetFilters();
     endResetModel();
 }
@@ -239,7 +271,10 @@ void LibraryListModel::orderAgain()
     // asked for: at a million names that takes longer than a frame.
     if (names_.size() < kOrderBesideFrom)
         return;
-    std::packaged_task<std::vector<int>()> sorting([names = names_] { return orderByName(names); });
+    std::packaged_task<std::vector<int>()> sorting([names = names_] {
+        giveWayToTheWindow();
+        return orderByName(names);
+    });
     comingNameOrder_ = sorting.get_future();
     std::thread(std::move(sorting)).detach();
     orderWatch_->start();
@@ -259,14 +294,14 @@ std::vector<int> LibraryListModel::orderByName(const std::vector<std::uint64_t>&
 
 bool LibraryListModel::nameOrderReady()
 {
-    if (nameOrder_.size() == records_.size())
+    if (nameOrder_.size() == names_.size())
         return true;
     if (comingNameOrder_.valid()) {
         if (comingNameOrder_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return false;
         nameOrder_ = comingNameOrder_.get();
         orderWatch_->stop();
-        return nameOrder_.size() == records_.size();
+        return nameOrder_.size() == names_.size();
     }
     // A short list is put in order on the spot.
     if (names_.size() < kOrderBesideFrom) {
@@ -289,14 +324,12 @@ void LibraryListModel::checkComingOrder()
 void LibraryListModel::appendRecords(std::vector<RecordSummary> records)
 {
     beginResetModel();
-    const std::size_t had = records_.size();
+    const std::size_t had = names_.size();
     const bool ordered = had > 0 && nameOrderReady();
-    records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
-    names_.resize(records_.size());
-    masks_.resize(records_.size());
-    for (std::size_t n = had; n < records_.size(); ++n) {
-        names_[n] = packed(records_[n].name);
-        masks_[n] = records_[n].categories;
+    for (const RecordSummary& record : records) {
+        names_.push_back(packed(record.name));
+        shownNames_.push_back(packed(record.name, false));
+        masks_.push_back(record.categories);
     }
     // The order by name, when made, takes the new records in: a few (a
     // voice added) each at its place, since merging a million takes longer
@@ -308,14 +341,14 @@ void LibraryListModel::appendRecords(std::vector<RecordSummary> records)
             return keyA != keyB ? keyA < keyB : a < b;
         };
         constexpr std::size_t kPlacedOneByOne = 16;
-        if (nameOrder_.capacity() < records_.size())
-            nameOrder_.reserve(records_.size() + records_.size() / 16 + 256);
-        if (records_.size() - had <= kPlacedOneByOne) {
-            for (std::size_t n = had; n < records_.size(); ++n)
+        if (nameOrder_.capacity() < names_.size())
+            nameOrder_.reserve(names_.size() + names_.size() / 16 + 256);
+        if (names_.size() - had <= kPlacedOneByOne) {
+            for (std::size_t n = had; n < names_.size(); ++n)
                 nameOrder_.insert(std::lower_bound(nameOrder_.begin(), nameOrder_.end(), static_cast<int>(n), before),
                                   static_cast<int>(n));
         } else {
-            for (std::size_t n = had; n < records_.size(); ++n)
+            for (std::size_t n = had; n < names_.size(); ++n)
                 nameOrder_.push_back(static_cast<int>(n));
             const auto middle = nameOrder_.begin() + static_cast<std::ptrdiff_t>(had);
             std::sort(middle, nameOrder_.end(), before);
@@ -333,9 +366,9 @@ void LibraryListModel::replaceRecord(int n, RecordSummary record)
     beginResetModel();
     const bool ordered = nameOrderReady();
     const auto at = static_cast<std::size_t>(n);
-    records_[at] = std::move(record);
-    names_[at] = packed(records_[at].name);
-    masks_[at] = records_[at].categories;
+    names_[at] = packed(record.name);
+    shownNames_[at] = packed(record.name, false);
+    masks_[at] = record.categories;
     // Its place by name, when that order is made: taken out and put in again.
     if (ordered) {
         nameOrder_.erase(std::find(nameOrder_.begin(), nameOrder_.end(), n));
@@ -376,7 +409,7 @@ void LibraryListModel::removeRecords(const std::vector<int>& numbers)
             }
             column.erase(to, column.end());
         };
-        moveDown(records_);
+        moveDown(shownNames_);
         moveDown(names_);
         moveDown(masks_);
     }
@@ -394,7 +427,7 @@ void LibraryListModel::removeRecords(const std::vector<int>& numbers)
         // Each record's number after the removal; -1 for a removed one. (In
         // the memory the filters use, which is ready.)
         std::vector<int>& moved = scratch_;
-        const std::size_t had = records_.size() + gone.size();
+        const std::size_t had = names_.size() + gone.size();
         moved.resize(had);
         int next = 0;
         std::size_t at = 0;
@@ -428,8 +461,8 @@ const std::vector<int>& LibraryListModel::everyRecord(bool byName)
 {
     if (byName)
         return nameOrder_;
-    if (numberOrder_.size() != records_.size()) {
-        numberOrder_.resize(records_.size());
+    if (numberOrder_.size() != names_.size()) {
+        numberOrder_.resize(names_.size());
         for (std::size_t n = 0; n < numberOrder_.size(); ++n)
             numberOrder_[n] = static_cast<int>(n);
     }
@@ -521,7 +554,7 @@ int LibraryListModel::rowOfRecord(int record) const
             return it != rowRecords_.end() ? static_cast<int>(it - rowRecords_.begin()) : -1;
         }
         if (rowOfRecord_.empty() && !rowRecords_.empty()) {
-            rowOfRecord_.assign(records_.size(), -1);
+            rowOfRecord_.assign(names_.size(), -1);
             for (std::size_t row = 0; row < rowRecords_.size(); ++row)
                 rowOfRecord_[static_cast<std::size_t>(rowRecords_[row])] = static_cast<int>(row);
         }
@@ -531,6 +564,12 @@ int LibraryListModel::rowOfRecord(int record) const
     }
     const auto it = std::lower_bound(rowRecords_.begin(), rowRecords_.end(), record);
     return it != rowRecords_.end() && *it == record ? static_cast<int>(it - rowRecords_.begin()) : -1;
+}
+
+RecordSummary LibraryListModel::record(int n) const
+{
+    const auto at = static_cast<std::size_t>(n);
+    return {unpacked(shownNames_[at]), masks_[at]};
 }
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const
@@ -565,7 +604,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(records_[static_cast<std::size_t>(recordOfRow(index.row()))].name);
+        return QString::fromLatin1(unpacked(shownNames_[static_cast<std::size_t>(recordOfRow(index.row()))]));
     if (role == kRecordRole)
         return recordOfRow(index.row());
     if (role == Qt::ToolTipRole)
@@ -874,6 +913,7 @@ bool LibraryBrowser::reload(int record)
         return false;  // once it is there, the file is looked at again
     comingAfter_ = readingsTaken_;
     comingReading_ = std::async(std::launch::async, [path = library_.path(), scanned = scanned_, had] {
+        giveWayToTheWindow();
         return readLibrary(VoiceLibrary(path), scanned, had);
     });
     readingWatch_->start();
@@ -1384,6 +1424,7 @@ void runBeside(QWidget* parent, const std::string& path,
     QEventLoop loop;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
+        giveWayToTheWindow();
         VoiceLibrary library(path);
         work(library, progress);
         finished = true;

@@ -72,13 +72,15 @@ public:
     // list, their order by name: worked out on any thread (at a million
     // voices that takes longer than a frame) and taken in at once.
     struct Listing {
-        std::vector<RecordSummary> records;
+        std::vector<RecordSummary> records;  // taken in by pack
         std::vector<std::uint64_t> names;
+        std::vector<std::uint64_t> shown;
         std::vector<std::uint32_t> masks;
         std::vector<int> nameOrder;  // empty: worked out when needed
     };
     static Listing listingOf(std::vector<RecordSummary> records);
-    // The names packed and the masks, without the order.
+    // The names packed (as they are and in lower case) and the masks,
+    // without the order; the records are let go.
     static void pack(Listing& listing);
     void setRecords(Listing listing);
     // A long list's order by name is then worked out beside the window.
@@ -104,8 +106,8 @@ public:
     bool nameOrderReady();
     int recordOfRow(int row) const { return rowRecords_[static_cast<std::size_t>(row)]; }
     int rowOfRecord(int record) const;
-    const RecordSummary& record(int n) const { return records_[static_cast<std::size_t>(n)]; }
-    int recordCount() const { return static_cast<int>(records_.size()); }
+    RecordSummary record(int n) const;
+    int recordCount() const { return static_cast<int>(names_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -151,7 +153,7 @@ private:
     void checkComingOrder();
     static constexpr std::size_t kOrderBesideFrom = 50000;
 
-    std::vector<RecordSummary> records_;
+    std::vector<std::uint64_t> shownNames_;  // each name as stored, packed
     std::vector<std::uint64_t> names_;  // each name in lower case, packed
     std::vector<std::uint32_t> masks_;  // each record's categories, side by side (a filter reads only these)
     std::vector<int> rowRecords_;  // row r shows record rowRecords_[r]
