@@ -693,6 +693,10 @@ LibraryBrowser::LibraryBrowser(VoiceLibrary& library, VoiceData& voiceData, Libr
     // million names changes within a frame and the rest follows unseen.
     dbListBox->setLayoutMode(QListView::Batched);
     dbListBox->setBatchSize(LibraryListView::kRowsPerSlice);
+    // Scrolled by pixels (a wheel step is still three rows): scrolling by
+    // rows makes the view measure the last page's rows once every slice is
+    // placed, which at a million names held the window for 18 ms.
+    dbListBox->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     dbListBox->setToolTip(QStringLiteral("Double click a voice name to load it"));
     QFont bold = dbListBox->font();
     bold.setBold(true);
