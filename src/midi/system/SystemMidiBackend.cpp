@@ -4,6 +4,9 @@
 #ifdef MORVANE_ALSA_ANNOUNCEMENTS
 #include "AlsaPortAnnouncements.h"
 #endif
+#ifdef MORVANE_ALSA_OUTPUT
+#include "AlsaMidiOutput.h"
+#endif
 #include "SysEx.h"
 
 #include <RtMidi.h>
@@ -21,9 +24,6 @@ namespace morvane {
 
 namespace {
 
-// RtMidi gives no word of when the ALSA sequencer has passed a message on;
-// an output closed within this time of its last send waits for the rest.
-constexpr auto kAlsaDrainTime = std::chrono::milliseconds(100);
 // Listing both directions looks for a missing MIDI system once, not twice.
 constexpr auto kLookAgainEvery = std::chrono::milliseconds(200);
 
@@ -75,6 +75,95 @@ private:
 
 } // namespace
 
+#ifndef MORVANE_ALSA_OUTPUT
+namespace {
+
+// Where the program has no output of its own for the MIDI system, RtMidi's,
+// with the same face as AlsaMidiOutput.
+class RtMidiOutput {
+public:
+    static std::unique_ptr<RtMidiOutput> open(const std::string& clientName, std::string& why)
+    {
+        std::unique_ptr<RtMidiOutput> output(new RtMidiOutput);
+        try {
+            output->out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
+        } catch (const RtMidiError& e) {
+            why = e.getMessage();
+            return nullptr;
+        }
+        output->out_->setErrorCallback(&ErrorContext::onError, &output->errors_);
+        return output;
+    }
+
+    ~RtMidiOutput() { closeOutput(); }
+
+    std::vector<std::string> destinations() const
+    {
+        std::vector<std::string> names;
+        const unsigned count = out_->getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            names.push_back(out_->getPortName(i));
+        return names;
+    }
+
+    MidiError openOutput(const std::string& destination)
+    {
+        closeOutput();
+        errors_.clear();
+        if (destination.empty()) {
+            out_->openVirtualPort("out");
+            if (MidiError error = errors_.take(nullptr))
+                return error;
+        } else {
+            // RtMidi renumbers ports as other programs come and go.
+            const std::vector<std::string> names = destinations();
+            const auto at = std::find(names.begin(), names.end(), destination);
+            out_->openPort(static_cast<unsigned>(at - names.begin()), "out");
+            if (MidiError error = errors_.take(out_->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
+                out_->closePort();
+                return error;
+            }
+        }
+        open_ = true;
+        return std::nullopt;
+    }
+
+    MidiError send(const std::uint8_t* data, std::size_t size)
+    {
+        if (!open_)
+            return std::string("No MIDI output is open.");
+        errors_.clear();
+        out_->sendMessage(data, size);
+        lastSend_ = std::chrono::steady_clock::now();
+        return errors_.take(nullptr);
+    }
+
+    void closeOutput()
+    {
+        if (!open_)
+            return;
+        // RtMidi gives no word of when the MIDI system has passed a message
+        // on; an output closed within this time of its last send waits for
+        // the rest.
+        const auto drained = lastSend_ + std::chrono::milliseconds(100);
+        if (std::chrono::steady_clock::now() < drained)
+            std::this_thread::sleep_until(drained);
+        out_->closePort();
+        open_ = false;
+    }
+
+private:
+    RtMidiOutput() = default;
+
+    std::unique_ptr<RtMidiOut> out_;
+    ErrorContext errors_;
+    bool open_ = false;
+    std::chrono::steady_clock::time_point lastSend_{};
+};
+
+} // namespace
+#endif
+
 std::string systemName(std::optional<SystemMidiBackend::System> system)
 {
     if (!system)
@@ -91,6 +180,12 @@ std::string systemName(std::optional<SystemMidiBackend::System> system)
 }
 
 struct SystemMidiBackend::Impl {
+#ifdef MORVANE_ALSA_OUTPUT
+    using Output = AlsaMidiOutput;
+#else
+    using Output = RtMidiOutput;
+#endif
+
     std::string clientName;
     System wanted = System::Automatic;
 
@@ -121,15 +216,14 @@ struct SystemMidiBackend::Impl {
     std::unique_ptr<AlsaPortAnnouncements> announcements;
 #endif
 
-    // On ALSA (and where RtMidi serves otherwise): one RtMidi object for
-    // each direction.
+    // On ALSA: RtMidi's input, and our own output (where there is none,
+    // RtMidi's).
     std::unique_ptr<RtMidiIn> in;
-    std::unique_ptr<RtMidiOut> out;
+    std::unique_ptr<Output> out;
+    std::string outUnavailable;   // why `out` could not be made
     bool inputOpen = false;
     bool outputOpen = false;
-    std::chrono::steady_clock::time_point lastSend{};
     ErrorContext inErrors;
-    ErrorContext outErrors;
 
     // The names of each direction's last listing; an index refers to it.
     std::vector<std::string> inputSnapshot;
@@ -220,19 +314,19 @@ struct SystemMidiBackend::Impl {
     // The ALSA output side, made on first use: a backend that only listens
     // (one of many, while the instrument is looked for) costs the sequencer
     // one client, not two.
-    RtMidiOut* alsaOutput()
+    Output* alsaOutput()
     {
         if (!out && in) {
-            try {
-                out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
-            } catch (const RtMidiError& e) {
-                ErrorContext::onError(RtMidiError::DRIVER_ERROR, e.getMessage(), &outErrors);
-                return nullptr;
-            }
-            out->setErrorCallback(&ErrorContext::onError, &outErrors);
+            std::string why;
+            out = Output::open(clientName, why);
+            if (!out)
+                outUnavailable = "The MIDI output could not be made: " + why + ".";
         }
         return out.get();
     }
+
+    // Why there is no ALSA output.
+    std::string noOutputText() const { return in ? outUnavailable : noSystemText("output"); }
 
     // Looks for a MIDI system when there is none, or when the JACK server in
     // use has stopped: a JACK server (unless ALSA was asked for), else the
@@ -303,10 +397,10 @@ struct SystemMidiBackend::Impl {
         return names;
     }
 
-    template <typename Port>
-    static std::string findPort(Port& port, const std::string& prefix)
+    // The first name that starts with `prefix`, else the prefix.
+    static std::string findPort(const std::vector<std::string>& names, const std::string& prefix)
     {
-        for (const std::string& name : listPorts(port))
+        for (const std::string& name : names)
             if (name.rfind(prefix, 0) == 0)
                 return name;
         return prefix;
@@ -392,8 +486,8 @@ std::vector<std::string> SystemMidiBackend::outputNames()
     impl_->lookAgain();
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         impl_->outputSnapshot = jack->destinations();
-    else if (RtMidiOut* out = impl_->alsaOutput())
-        impl_->outputSnapshot = withoutOwnPorts(Impl::listPorts(*out), impl_->clientName);
+    else if (Impl::Output* out = impl_->alsaOutput())
+        impl_->outputSnapshot = withoutOwnPorts(out->destinations(), impl_->clientName);
     else
         impl_->outputSnapshot.clear();
     return impl_->outputSnapshot;
@@ -438,18 +532,13 @@ MidiError SystemMidiBackend::openOutput(int index)
             return error;
         return jack->openOutput(name);
     }
-    RtMidiOut* out = impl_->alsaOutput();
+    Impl::Output* out = impl_->alsaOutput();
     if (!out)
-        return impl_->in ? impl_->outErrors.take("The MIDI output could not be made.") : impl_->noSystemText("output");
-    const std::vector<std::string> now = Impl::listPorts(*out);
-    if (MidiError error = Impl::resolve(impl_->outputSnapshot, now, index, "output", name))
+        return impl_->noOutputText();
+    if (MidiError error = Impl::resolve(impl_->outputSnapshot, out->destinations(), index, "output", name))
         return error;
-    impl_->outErrors.clear();
-    out->openPort(Impl::numberOf(*out, name), "out");
-    if (MidiError error = impl_->outErrors.take(out->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
-        out->closePort();
+    if (MidiError error = out->openOutput(name))
         return error;
-    }
     impl_->outputOpen = true;
     return std::nullopt;
 }
@@ -483,15 +572,11 @@ MidiError SystemMidiBackend::openVirtualOutput()
     closeOutput();
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->openOutput({});
-    RtMidiOut* out = impl_->alsaOutput();
+    Impl::Output* out = impl_->alsaOutput();
     if (!out)
-        return impl_->in ? impl_->outErrors.take("The MIDI output could not be made.") : impl_->noSystemText("output");
-    impl_->outErrors.clear();
-    out->openVirtualPort("out");
-    if (MidiError error = impl_->outErrors.take(nullptr)) {
-        out->closePort();
+        return impl_->noOutputText();
+    if (MidiError error = out->openOutput({}))
         return error;
-    }
     impl_->outputOpen = true;
     return std::nullopt;
 }
@@ -501,8 +586,8 @@ std::string SystemMidiBackend::virtualInputName() const
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->inputPortName();
     const std::string prefix = impl_->clientName + ":in";
-    RtMidiOut* out = impl_->alsaOutput();
-    return out ? Impl::findPort(*out, prefix) : prefix;
+    Impl::Output* out = impl_->alsaOutput();
+    return out ? Impl::findPort(out->destinations(), prefix) : prefix;
 }
 
 std::string SystemMidiBackend::virtualOutputName() const
@@ -510,7 +595,7 @@ std::string SystemMidiBackend::virtualOutputName() const
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->outputPortName();
     const std::string prefix = impl_->clientName + ":out";
-    return impl_->in ? Impl::findPort(*impl_->in, prefix) : prefix;
+    return impl_->in ? Impl::findPort(Impl::listPorts(*impl_->in), prefix) : prefix;
 }
 
 MidiError SystemMidiBackend::send(const std::uint8_t* data, std::size_t size)
@@ -519,10 +604,7 @@ MidiError SystemMidiBackend::send(const std::uint8_t* data, std::size_t size)
         return jack->send(data, size);
     if (!impl_->outputOpen)
         return "No MIDI output is open.";
-    impl_->outErrors.clear();
-    impl_->out->sendMessage(data, size);
-    impl_->lastSend = std::chrono::steady_clock::now();
-    return impl_->outErrors.take(nullptr);
+    return impl_->out->send(data, size);
 }
 
 void SystemMidiBackend::setProgressHandler(SysExHandler handler)
@@ -561,12 +643,8 @@ void SystemMidiBackend::closeOutput()
         jack->closeOutput();
         return;
     }
-    if (!impl_->out || !impl_->outputOpen)
-        return;
-    const auto drained = impl_->lastSend + kAlsaDrainTime;
-    if (std::chrono::steady_clock::now() < drained)
-        std::this_thread::sleep_until(drained);
-    impl_->out->closePort();
+    if (impl_->out && impl_->outputOpen)
+        impl_->out->closeOutput();
     impl_->outputOpen = false;
 }
 
