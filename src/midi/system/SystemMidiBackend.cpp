@@ -7,6 +7,7 @@
 #ifdef MORVANE_ALSA_OUTPUT
 #include "AlsaMidiOutput.h"
 #endif
+#include "RtMidiErrors.h"
 #include "SysEx.h"
 
 #include <RtMidi.h>
@@ -34,47 +35,6 @@ bool jackServerRunning()
     return JackMidiClient::open("morvane-jack-check", nullptr) != nullptr;
 }
 
-namespace {
-
-// Where RtMidi reports the errors of one direction. RtMidi calls an
-// object's error callback on whichever thread met the error; each direction
-// has its own RtMidi object and so its own context, and one direction is used
-// from one thread at a time (see MidiBackend.h).
-class ErrorContext {
-public:
-    static void onError(RtMidiError::Type type, const std::string& text, void* self)
-    {
-        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
-            return;
-        auto* context = static_cast<ErrorContext*>(self);
-        std::lock_guard lock(context->mutex_);
-        context->last_ = text;
-    }
-
-    void clear()
-    {
-        std::lock_guard lock(mutex_);
-        last_.clear();
-    }
-
-    // The error met since clear(); else `fallback`, which may be null.
-    MidiError take(const char* fallback)
-    {
-        std::lock_guard lock(mutex_);
-        if (last_.empty())
-            return fallback ? MidiError(fallback) : std::nullopt;
-        MidiError error(std::move(last_));
-        last_.clear();
-        return error;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string last_;
-};
-
-} // namespace
-
 #ifndef MORVANE_ALSA_OUTPUT
 namespace {
 
@@ -91,7 +51,7 @@ public:
             why = e.getMessage();
             return nullptr;
         }
-        output->out_->setErrorCallback(&ErrorContext::onError, &output->errors_);
+        output->out_->setErrorCallback(&RtMidiErrors::onError, &output->errors_);
         return output;
     }
 
@@ -112,14 +72,14 @@ public:
         errors_.clear();
         if (destination.empty()) {
             out_->openVirtualPort("out");
-            if (MidiError error = errors_.take(nullptr))
+            if (MidiError error = errors_.takeOpenError(nullptr))
                 return error;
         } else {
             // RtMidi renumbers ports as other programs come and go.
             const std::vector<std::string> names = destinations();
             const auto at = std::find(names.begin(), names.end(), destination);
             out_->openPort(static_cast<unsigned>(at - names.begin()), "out");
-            if (MidiError error = errors_.take(out_->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
+            if (MidiError error = errors_.takeOpenError(out_->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
                 out_->closePort();
                 return error;
             }
@@ -135,7 +95,7 @@ public:
         errors_.clear();
         out_->sendMessage(data, size);
         lastSend_ = std::chrono::steady_clock::now();
-        return errors_.take(nullptr);
+        return errors_.takeSendError();
     }
 
     void closeOutput()
@@ -156,7 +116,7 @@ private:
     RtMidiOutput() = default;
 
     std::unique_ptr<RtMidiOut> out_;
-    ErrorContext errors_;
+    RtMidiErrors errors_;
     bool open_ = false;
     std::chrono::steady_clock::time_point lastSend_{};
 };
@@ -223,7 +183,7 @@ struct SystemMidiBackend::Impl {
     std::string outUnavailable;   // why `out` could not be made
     bool inputOpen = false;
     bool outputOpen = false;
-    ErrorContext inErrors;
+    RtMidiErrors inErrors;
 
     // The names of each direction's last listing; an index refers to it.
     std::vector<std::string> inputSnapshot;
@@ -301,7 +261,7 @@ struct SystemMidiBackend::Impl {
             unavailable = why + " (" + e.getMessage() + ").";
             return false;
         }
-        in->setErrorCallback(&ErrorContext::onError, &inErrors);
+        in->setErrorCallback(&RtMidiErrors::onError, &inErrors);
         // Only System Exclusive matters here; clock and sensing bytes stay out.
         in->ignoreTypes(false, true, true);
         in->setCallback(&Impl::onMessage, this);
@@ -514,7 +474,7 @@ MidiError SystemMidiBackend::openInput(int index, SysExHandler handler)
     impl_->setHandler(std::move(handler));
     impl_->inErrors.clear();
     impl_->in->openPort(Impl::numberOf(*impl_->in, name), "in");
-    if (MidiError error = impl_->inErrors.take(impl_->in->isPortOpen() ? nullptr : "The MIDI input could not be opened.")) {
+    if (MidiError error = impl_->inErrors.takeOpenError(impl_->in->isPortOpen() ? nullptr : "The MIDI input could not be opened.")) {
         impl_->in->closePort();
         impl_->setHandler(nullptr);
         return error;
@@ -558,7 +518,7 @@ MidiError SystemMidiBackend::openVirtualInput(SysExHandler handler)
     impl_->setHandler(std::move(handler));
     impl_->inErrors.clear();
     impl_->in->openVirtualPort("in");
-    if (MidiError error = impl_->inErrors.take(nullptr)) {
+    if (MidiError error = impl_->inErrors.takeOpenError(nullptr)) {
         impl_->in->closePort();
         impl_->setHandler(nullptr);
         return error;
