@@ -4,6 +4,10 @@
 #ifdef MORVANE_ALSA_ANNOUNCEMENTS
 #include "AlsaPortAnnouncements.h"
 #endif
+#ifdef MORVANE_ALSA_OUTPUT
+#include "AlsaMidiOutput.h"
+#endif
+#include "RtMidiErrors.h"
 #include "SysEx.h"
 
 #include <RtMidi.h>
@@ -21,9 +25,6 @@ namespace morvane {
 
 namespace {
 
-// RtMidi gives no word of when the ALSA sequencer has passed a message on;
-// an output closed within this time of its last send waits for the rest.
-constexpr auto kAlsaDrainTime = std::chrono::milliseconds(100);
 // Listing both directions looks for a missing MIDI system once, not twice.
 constexpr auto kLookAgainEvery = std::chrono::milliseconds(200);
 
@@ -34,46 +35,94 @@ bool jackServerRunning()
     return JackMidiClient::open("morvane-jack-check", nullptr) != nullptr;
 }
 
+#ifndef MORVANE_ALSA_OUTPUT
 namespace {
 
-// Where RtMidi reports the errors of one direction. RtMidi calls an
-// object's error callback on whichever thread met the error; each direction
-// has its own RtMidi object and so its own context, and one direction is used
-// from one thread at a time (see MidiBackend.h).
-class ErrorContext {
+// Where the program has no output of its own for the MIDI system, RtMidi's,
+// with the same face as AlsaMidiOutput.
+class RtMidiOutput {
 public:
-    static void onError(RtMidiError::Type type, const std::string& text, void* self)
+    static std::unique_ptr<RtMidiOutput> open(const std::string& clientName, std::string& why)
     {
-        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
+        std::unique_ptr<RtMidiOutput> output(new RtMidiOutput);
+        try {
+            output->out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
+        } catch (const RtMidiError& e) {
+            why = e.getMessage();
+            return nullptr;
+        }
+        output->out_->setErrorCallback(&RtMidiErrors::onError, &output->errors_);
+        return output;
+    }
+
+    ~RtMidiOutput() { closeOutput(); }
+
+    std::vector<std::string> destinations() const
+    {
+        std::vector<std::string> names;
+        const unsigned count = out_->getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            names.push_back(out_->getPortName(i));
+        return names;
+    }
+
+    MidiError openOutput(const std::string& destination)
+    {
+        closeOutput();
+        errors_.clear();
+        if (destination.empty()) {
+            out_->openVirtualPort("out");
+            if (MidiError error = errors_.takeOpenError(nullptr))
+                return error;
+        } else {
+            // RtMidi renumbers ports as other programs come and go.
+            const std::vector<std::string> names = destinations();
+            const auto at = std::find(names.begin(), names.end(), destination);
+            out_->openPort(static_cast<unsigned>(at - names.begin()), "out");
+            if (MidiError error = errors_.takeOpenError(out_->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
+                out_->closePort();
+                return error;
+            }
+        }
+        open_ = true;
+        return std::nullopt;
+    }
+
+    MidiError send(const std::uint8_t* data, std::size_t size)
+    {
+        if (!open_)
+            return std::string("No MIDI output is open.");
+        errors_.clear();
+        out_->sendMessage(data, size);
+        lastSend_ = std::chrono::steady_clock::now();
+        return errors_.takeSendError();
+    }
+
+    void closeOutput()
+    {
+        if (!open_)
             return;
-        auto* context = static_cast<ErrorContext*>(self);
-        std::lock_guard lock(context->mutex_);
-        context->last_ = text;
-    }
-
-    void clear()
-    {
-        std::lock_guard lock(mutex_);
-        last_.clear();
-    }
-
-    // The error met since clear(); else `fallback`, which may be null.
-    MidiError take(const char* fallback)
-    {
-        std::lock_guard lock(mutex_);
-        if (last_.empty())
-            return fallback ? MidiError(fallback) : std::nullopt;
-        MidiError error(std::move(last_));
-        last_.clear();
-        return error;
+        // RtMidi gives no word of when the MIDI system has passed a message
+        // on; an output closed within this time of its last send waits for
+        // the rest.
+        const auto drained = lastSend_ + std::chrono::milliseconds(100);
+        if (std::chrono::steady_clock::now() < drained)
+            std::this_thread::sleep_until(drained);
+        out_->closePort();
+        open_ = false;
     }
 
 private:
-    std::mutex mutex_;
-    std::string last_;
+    RtMidiOutput() = default;
+
+    std::unique_ptr<RtMidiOut> out_;
+    RtMidiErrors errors_;
+    bool open_ = false;
+    std::chrono::steady_clock::time_point lastSend_{};
 };
 
 } // namespace
+#endif
 
 std::string systemName(std::optional<SystemMidiBackend::System> system)
 {
@@ -91,6 +140,12 @@ std::string systemName(std::optional<SystemMidiBackend::System> system)
 }
 
 struct SystemMidiBackend::Impl {
+#ifdef MORVANE_ALSA_OUTPUT
+    using Output = AlsaMidiOutput;
+#else
+    using Output = RtMidiOutput;
+#endif
+
     std::string clientName;
     System wanted = System::Automatic;
 
@@ -121,15 +176,14 @@ struct SystemMidiBackend::Impl {
     std::unique_ptr<AlsaPortAnnouncements> announcements;
 #endif
 
-    // On ALSA (and where RtMidi serves otherwise): one RtMidi object for
-    // each direction.
+    // On ALSA: RtMidi's input, and our own output (where there is none,
+    // RtMidi's).
     std::unique_ptr<RtMidiIn> in;
-    std::unique_ptr<RtMidiOut> out;
+    std::unique_ptr<Output> out;
+    std::string outUnavailable;   // why `out` could not be made
     bool inputOpen = false;
     bool outputOpen = false;
-    std::chrono::steady_clock::time_point lastSend{};
-    ErrorContext inErrors;
-    ErrorContext outErrors;
+    RtMidiErrors inErrors;
 
     // The names of each direction's last listing; an index refers to it.
     std::vector<std::string> inputSnapshot;
@@ -207,7 +261,7 @@ struct SystemMidiBackend::Impl {
             unavailable = why + " (" + e.getMessage() + ").";
             return false;
         }
-        in->setErrorCallback(&ErrorContext::onError, &inErrors);
+        in->setErrorCallback(&RtMidiErrors::onError, &inErrors);
         // Only System Exclusive matters here; clock and sensing bytes stay out.
         in->ignoreTypes(false, true, true);
         in->setCallback(&Impl::onMessage, this);
@@ -220,19 +274,19 @@ struct SystemMidiBackend::Impl {
     // The ALSA output side, made on first use: a backend that only listens
     // (one of many, while the instrument is looked for) costs the sequencer
     // one client, not two.
-    RtMidiOut* alsaOutput()
+    Output* alsaOutput()
     {
         if (!out && in) {
-            try {
-                out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
-            } catch (const RtMidiError& e) {
-                ErrorContext::onError(RtMidiError::DRIVER_ERROR, e.getMessage(), &outErrors);
-                return nullptr;
-            }
-            out->setErrorCallback(&ErrorContext::onError, &outErrors);
+            std::string why;
+            out = Output::open(clientName, why);
+            if (!out)
+                outUnavailable = "The MIDI output could not be made: " + why + ".";
         }
         return out.get();
     }
+
+    // Why there is no ALSA output.
+    std::string noOutputText() const { return in ? outUnavailable : noSystemText("output"); }
 
     // Looks for a MIDI system when there is none, or when the JACK server in
     // use has stopped: a JACK server (unless ALSA was asked for), else the
@@ -303,10 +357,10 @@ struct SystemMidiBackend::Impl {
         return names;
     }
 
-    template <typename Port>
-    static std::string findPort(Port& port, const std::string& prefix)
+    // The first name that starts with `prefix`, else the prefix.
+    static std::string findPort(const std::vector<std::string>& names, const std::string& prefix)
     {
-        for (const std::string& name : listPorts(port))
+        for (const std::string& name : names)
             if (name.rfind(prefix, 0) == 0)
                 return name;
         return prefix;
@@ -392,8 +446,8 @@ std::vector<std::string> SystemMidiBackend::outputNames()
     impl_->lookAgain();
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         impl_->outputSnapshot = jack->destinations();
-    else if (RtMidiOut* out = impl_->alsaOutput())
-        impl_->outputSnapshot = withoutOwnPorts(Impl::listPorts(*out), impl_->clientName);
+    else if (Impl::Output* out = impl_->alsaOutput())
+        impl_->outputSnapshot = withoutOwnPorts(out->destinations(), impl_->clientName);
     else
         impl_->outputSnapshot.clear();
     return impl_->outputSnapshot;
@@ -420,7 +474,7 @@ MidiError SystemMidiBackend::openInput(int index, SysExHandler handler)
     impl_->setHandler(std::move(handler));
     impl_->inErrors.clear();
     impl_->in->openPort(Impl::numberOf(*impl_->in, name), "in");
-    if (MidiError error = impl_->inErrors.take(impl_->in->isPortOpen() ? nullptr : "The MIDI input could not be opened.")) {
+    if (MidiError error = impl_->inErrors.takeOpenError(impl_->in->isPortOpen() ? nullptr : "The MIDI input could not be opened.")) {
         impl_->in->closePort();
         impl_->setHandler(nullptr);
         return error;
@@ -438,18 +492,13 @@ MidiError SystemMidiBackend::openOutput(int index)
             return error;
         return jack->openOutput(name);
     }
-    RtMidiOut* out = impl_->alsaOutput();
+    Impl::Output* out = impl_->alsaOutput();
     if (!out)
-        return impl_->in ? impl_->outErrors.take("The MIDI output could not be made.") : impl_->noSystemText("output");
-    const std::vector<std::string> now = Impl::listPorts(*out);
-    if (MidiError error = Impl::resolve(impl_->outputSnapshot, now, index, "output", name))
+        return impl_->noOutputText();
+    if (MidiError error = Impl::resolve(impl_->outputSnapshot, out->destinations(), index, "output", name))
         return error;
-    impl_->outErrors.clear();
-    out->openPort(Impl::numberOf(*out, name), "out");
-    if (MidiError error = impl_->outErrors.take(out->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
-        out->closePort();
+    if (MidiError error = out->openOutput(name))
         return error;
-    }
     impl_->outputOpen = true;
     return std::nullopt;
 }
@@ -469,7 +518,7 @@ MidiError SystemMidiBackend::openVirtualInput(SysExHandler handler)
     impl_->setHandler(std::move(handler));
     impl_->inErrors.clear();
     impl_->in->openVirtualPort("in");
-    if (MidiError error = impl_->inErrors.take(nullptr)) {
+    if (MidiError error = impl_->inErrors.takeOpenError(nullptr)) {
         impl_->in->closePort();
         impl_->setHandler(nullptr);
         return error;
@@ -483,15 +532,11 @@ MidiError SystemMidiBackend::openVirtualOutput()
     closeOutput();
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->openOutput({});
-    RtMidiOut* out = impl_->alsaOutput();
+    Impl::Output* out = impl_->alsaOutput();
     if (!out)
-        return impl_->in ? impl_->outErrors.take("The MIDI output could not be made.") : impl_->noSystemText("output");
-    impl_->outErrors.clear();
-    out->openVirtualPort("out");
-    if (MidiError error = impl_->outErrors.take(nullptr)) {
-        out->closePort();
+        return impl_->noOutputText();
+    if (MidiError error = out->openOutput({}))
         return error;
-    }
     impl_->outputOpen = true;
     return std::nullopt;
 }
@@ -501,8 +546,8 @@ std::string SystemMidiBackend::virtualInputName() const
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->inputPortName();
     const std::string prefix = impl_->clientName + ":in";
-    RtMidiOut* out = impl_->alsaOutput();
-    return out ? Impl::findPort(*out, prefix) : prefix;
+    Impl::Output* out = impl_->alsaOutput();
+    return out ? Impl::findPort(out->destinations(), prefix) : prefix;
 }
 
 std::string SystemMidiBackend::virtualOutputName() const
@@ -510,7 +555,7 @@ std::string SystemMidiBackend::virtualOutputName() const
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->outputPortName();
     const std::string prefix = impl_->clientName + ":out";
-    return impl_->in ? Impl::findPort(*impl_->in, prefix) : prefix;
+    return impl_->in ? Impl::findPort(Impl::listPorts(*impl_->in), prefix) : prefix;
 }
 
 MidiError SystemMidiBackend::send(const std::uint8_t* data, std::size_t size)
@@ -519,10 +564,7 @@ MidiError SystemMidiBackend::send(const std::uint8_t* data, std::size_t size)
         return jack->send(data, size);
     if (!impl_->outputOpen)
         return "No MIDI output is open.";
-    impl_->outErrors.clear();
-    impl_->out->sendMessage(data, size);
-    impl_->lastSend = std::chrono::steady_clock::now();
-    return impl_->outErrors.take(nullptr);
+    return impl_->out->send(data, size);
 }
 
 void SystemMidiBackend::setProgressHandler(SysExHandler handler)
@@ -561,12 +603,8 @@ void SystemMidiBackend::closeOutput()
         jack->closeOutput();
         return;
     }
-    if (!impl_->out || !impl_->outputOpen)
-        return;
-    const auto drained = impl_->lastSend + kAlsaDrainTime;
-    if (std::chrono::steady_clock::now() < drained)
-        std::this_thread::sleep_until(drained);
-    impl_->out->closePort();
+    if (impl_->out && impl_->outputOpen)
+        impl_->out->closeOutput();
     impl_->outputOpen = false;
 }
 

@@ -3,8 +3,10 @@
 // starts: listing the devices looks for the system again, and so does it
 // when the JACK server in use stops. On JACK one client of our own
 // (JackMidiClient) does everything, and the input is read event by event, so
-// that the progress handler sees a long System Exclusive message arrive; on
-// ALSA (and on the other platforms RtMidi serves) RtMidi does.
+// that the progress handler sees a long System Exclusive message arrive. On
+// ALSA RtMidi reads the input, and a client of our own (AlsaMidiOutput)
+// sends, so that a long message goes out whole and a refused one is told of;
+// where there is no such client (other platforms), RtMidi sends too.
 #pragma once
 
 #include "MidiBackend.h"
