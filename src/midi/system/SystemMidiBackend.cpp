@@ -35,6 +35,30 @@ bool jackServerRunning()
     return JackMidiClient::open("morvane-jack-check", nullptr) != nullptr;
 }
 
+namespace {
+
+// RtMidi renumbers ports as other programs come and go: the number the port
+// called `name` has now.
+unsigned numberOf(RtMidi& port, const std::string& name)
+{
+    const unsigned count = port.getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+        if (port.getPortName(i) == name)
+            return i;
+    return count;
+}
+
+std::vector<std::string> listPorts(RtMidi& port)
+{
+    std::vector<std::string> names;
+    const unsigned count = port.getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(port.getPortName(i));
+    return names;
+}
+
+} // namespace
+
 #ifndef MORVANE_ALSA_OUTPUT
 namespace {
 
@@ -57,14 +81,7 @@ public:
 
     ~RtMidiOutput() { closeOutput(); }
 
-    std::vector<std::string> destinations() const
-    {
-        std::vector<std::string> names;
-        const unsigned count = out_->getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            names.push_back(out_->getPortName(i));
-        return names;
-    }
+    std::vector<std::string> destinations() const { return listPorts(*out_); }
 
     MidiError openOutput(const std::string& destination)
     {
@@ -75,10 +92,7 @@ public:
             if (MidiError error = errors_.takeOpenError(nullptr))
                 return error;
         } else {
-            // RtMidi renumbers ports as other programs come and go.
-            const std::vector<std::string> names = destinations();
-            const auto at = std::find(names.begin(), names.end(), destination);
-            out_->openPort(static_cast<unsigned>(at - names.begin()), "out");
+            out_->openPort(numberOf(*out_, destination), "out");
             if (MidiError error = errors_.takeOpenError(out_->isPortOpen() ? nullptr : "The MIDI output could not be opened.")) {
                 out_->closePort();
                 return error;
@@ -335,28 +349,6 @@ struct SystemMidiBackend::Impl {
         return std::nullopt;
     }
 
-    // RtMidi renumbers ports as other programs come and go: the number the
-    // port called `name` has now.
-    template <typename Port>
-    static unsigned numberOf(Port& port, const std::string& name)
-    {
-        const unsigned count = port.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            if (port.getPortName(i) == name)
-                return i;
-        return count;
-    }
-
-    template <typename Port>
-    static std::vector<std::string> listPorts(Port& port)
-    {
-        std::vector<std::string> names;
-        const unsigned count = port.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            names.push_back(port.getPortName(i));
-        return names;
-    }
-
     // The first name that starts with `prefix`, else the prefix.
     static std::string findPort(const std::vector<std::string>& names, const std::string& prefix)
     {
@@ -435,7 +427,7 @@ std::vector<std::string> SystemMidiBackend::inputNames()
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         impl_->inputSnapshot = jack->sources();
     else if (impl_->in)
-        impl_->inputSnapshot = withoutOwnPorts(Impl::listPorts(*impl_->in), impl_->clientName);
+        impl_->inputSnapshot = withoutOwnPorts(listPorts(*impl_->in), impl_->clientName);
     else
         impl_->inputSnapshot.clear();
     return impl_->inputSnapshot;
@@ -468,12 +460,12 @@ MidiError SystemMidiBackend::openInput(int index, SysExHandler handler)
     }
     if (!impl_->in)
         return impl_->noSystemText("input");
-    const std::vector<std::string> now = Impl::listPorts(*impl_->in);
+    const std::vector<std::string> now = listPorts(*impl_->in);
     if (MidiError error = Impl::resolve(impl_->inputSnapshot, now, index, "input", name))
         return error;
     impl_->setHandler(std::move(handler));
     impl_->inErrors.clear();
-    impl_->in->openPort(Impl::numberOf(*impl_->in, name), "in");
+    impl_->in->openPort(numberOf(*impl_->in, name), "in");
     if (MidiError error = impl_->inErrors.takeOpenError(impl_->in->isPortOpen() ? nullptr : "The MIDI input could not be opened.")) {
         impl_->in->closePort();
         impl_->setHandler(nullptr);
@@ -555,7 +547,7 @@ std::string SystemMidiBackend::virtualOutputName() const
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         return jack->outputPortName();
     const std::string prefix = impl_->clientName + ":out";
-    return impl_->in ? Impl::findPort(Impl::listPorts(*impl_->in), prefix) : prefix;
+    return impl_->in ? Impl::findPort(listPorts(*impl_->in), prefix) : prefix;
 }
 
 MidiError SystemMidiBackend::send(const std::uint8_t* data, std::size_t size)
