@@ -18,7 +18,9 @@ start_private_midi() {
   local sim=$1 logdir=$2
   export JACK_DEFAULT_SERVER="morvane-private-$$"
   export JACK_NO_AUDIO_RESERVATION=1
-  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logdir/jackd.log" 2>&1 &
+  # Synchronous, so that a period held up by a busy machine is late rather
+  # than losing the MIDI it carried (a bank's dump is seconds long).
+  jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logdir/jackd.log" 2>&1 &
   private_jack_pid=$!
   local up=
   for _ in $(seq 1 50); do
