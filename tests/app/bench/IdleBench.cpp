@@ -21,6 +21,7 @@
 // child prints how long after its spawn its event loop first ran idle, and
 // the parent reports the medians and their ratio.
 #include "AppShell.h"
+#include "MachineStalls.h"
 #include "ModalHost.h"
 #include "MorvaneApplication.h"
 #include "SimProcess.h"
@@ -286,6 +287,7 @@ int main(int argc, char** argv)
         store.setValue("Out device name", QString::fromStdString(sim.inputPort()));
     }
 
+    morvane::test::MachineStallWatch stalls;
     std::vector<double> program, programShown, baseline, programCpu, baselineCpu, wiredInputCpu, wiredCpu;
     spawnOnce(argv[0], "program", folder, 0, pauseMs);   // the libraries into the page cache
     spawnOnce(argv[0], "baseline", folder, 0, pauseMs);
@@ -340,5 +342,6 @@ int main(int argc, char** argv)
         for (std::string line; std::getline(steps, line);)
             std::printf("  %s\n", line.c_str());
     }
+    stalls.report();
     return 0;
 }

@@ -16,6 +16,7 @@
 // style sheet, sizes and places; the pictures left as plain grounds, so it
 // draws none), every value set at once to a new random one.
 #include "FakeEditorHost.h"
+#include "MachineStalls.h"
 #include "RandomVoice.h"
 #include "TAWMEdit.h"
 #include "TFMEdit.h"
@@ -254,6 +255,7 @@ double timed(const std::function<void()>& work)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    test::MachineStallWatch stalls;
     const int loads = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
 
     test::FakeEditorHost host;
@@ -406,5 +408,6 @@ int main(int argc, char** argv)
         still << QStringLiteral("%1 %2").arg(n).arg(QString::fromStdString(kind));
     std::printf("paints after a refresh that changes nothing: %s\n",
                 still.isEmpty() ? "none" : qPrintable(still.join(QStringLiteral(", "))));
+    stalls.report();
     return 0;
 }

@@ -15,6 +15,7 @@
 // Run it from an optimised build without sanitizers. Every figure is the
 // median of several runs with the file in the page cache.
 #include "BenchSupport.h"
+#include "MachineStalls.h"
 #include "RandomVoice.h"
 #include "VoiceData.h"
 #include "Duplicates.h"
@@ -242,11 +243,13 @@ struct ShownBrowser {
 };
 
 // The longest time the event loop goes without turning (seen by a timer
-// every 2 ms) while `work` runs, from when `begin` is called.
+// every 2 ms) while `work` runs, from when `begin` is called, and the
+// machine's own longest stall meanwhile.
 struct Pauses {
     QTimer beat;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     double longest = 0;
+    test::MachineStallWatch machine;
 
     Pauses()
     {
@@ -261,6 +264,7 @@ struct Pauses {
     {
         last = std::chrono::steady_clock::now();
         longest = 0;
+        machine.reset();
     }
 };
 
@@ -345,6 +349,7 @@ BrowserTimes timeBrowser(VoiceLibrary& library, const char* word)
 struct ChangeTimes {
     double pause = 0;
     double whole = 0;
+    double machine = 0;   // the machine's own longest stall meanwhile
 };
 
 // The longest pause of the window and the time until the list shows what
@@ -361,7 +366,7 @@ ChangeTimes timeWindow(const std::function<void(Pauses&)>& act, const std::funct
     const double whole =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     QApplication::processEvents();
-    return {pauses.longest, whole};
+    return {pauses.longest, whole, pauses.machine.longestLateMs()};
 }
 
 struct WindowChanges {
@@ -471,6 +476,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::MachineStallWatch stalls;
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (total <= 0) {
         std::cerr << "usage: library_bench [RECORDS]\n";
@@ -609,11 +615,12 @@ int main(int argc, char** argv)
     // shows the change.
     const WindowChanges bigChanges = timeChanges(library);
     const WindowChanges smallChanges = timeChanges(thousand);
-    std::printf("\n  Changes from the window: its longest pause / until listed (ms)\n");
-    std::printf("  %-44s %8s %8s %8s %8s %7s\n", "", "pause", "whole", "1k pause", "1k whole", "x 1k");
+    std::printf("\n  Changes from the window: its longest pause / until listed (ms); the machine's own longest "
+                "stall meanwhile\n");
+    std::printf("  %-44s %8s %8s %8s %8s %7s %8s\n", "", "pause", "whole", "1k pause", "1k whole", "x 1k", "machine");
     const auto changeRow = [](const char* what, const ChangeTimes& big, const ChangeTimes& small) {
-        std::printf("  %-44s %8.1f %8.1f %8.1f %8.1f %7.1f\n", what, big.pause, big.whole, small.pause, small.whole,
-                    big.pause / small.pause);
+        std::printf("  %-44s %8.1f %8.1f %8.1f %8.1f %7.1f %8.1f\n", what, big.pause, big.whole, small.pause,
+                    small.whole, big.pause / small.pause, big.machine);
     };
     changeRow("rename a voice", bigChanges.rename, smallChanges.rename);
     changeRow("change its categories", bigChanges.categories, smallChanges.categories);
@@ -624,6 +631,7 @@ int main(int argc, char** argv)
     changeRow("100,000 picked (1k: all), checked, No", bigChanges.picked, smallChanges.picked);
     changeRow("export 1,000 voices (1k: all)", bigChanges.exported, smallChanges.exported);
     if (qEnvironmentVariableIsSet("LIBRARY_BENCH_WINDOW_ONLY")) {
+        stalls.report("  ");
         fs::remove_all(dir);
         return 0;
     }
@@ -692,6 +700,7 @@ int main(int argc, char** argv)
     std::printf("  peak resident memory: %.1f MB before the imports, %.1f MB after them (%.1f MB at the end)\n",
                 memoryBefore, memoryFresh, peakMegabytes());
 
+    stalls.report("  ");
     fs::remove_all(dir);
     return sink == 0xFFFFFFFF ? 3 : 0;   // keeps the reads from being optimised away
 }
