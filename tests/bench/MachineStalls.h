@@ -15,28 +15,23 @@ namespace morvane::test {
 
 class MachineStallWatch {
 public:
-    MachineStallWatch() : start_(Clock::now()), thread_([this] { watch(); }) {}
+    MachineStallWatch() : thread_([this] { watch(); }) {}
     ~MachineStallWatch() { stop(); }
     MachineStallWatch(const MachineStallWatch&) = delete;
     MachineStallWatch& operator=(const MachineStallWatch&) = delete;
 
-    // The longest late wake-up since the watch began or was last reset.
-    double longestLateMs() const { return static_cast<double>(longestLateUs_.load()) / 1000.0; }
-    void reset()
-    {
-        longestLateUs_ = 0;
-        lateByAFrame_ = 0;
-        start_ = Clock::now();
-    }
+    // The longest late wake-up since the last mark (or the start).
+    void mark() { sinceMarkUs_ = 0; }
+    double longestSinceMarkMs() const { return static_cast<double>(sinceMarkUs_.load()) / 1000.0; }
 
     // Stops watching and prints what was seen, as one line after `indent`.
     void report(const char* indent = "")
     {
         stop();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start_.load()).count();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
         std::printf("%sthe machine itself over this run: a 1 ms sleep woke up to %.1f ms late, %d times later than a "
                     "frame (16 ms) in %.0f s\n",
-                    indent, longestLateMs(), lateByAFrame_.load(), seconds);
+                    indent, static_cast<double>(longestLateUs_.load()) / 1000.0, lateByAFrame_.load(), seconds);
     }
 
 private:
@@ -59,15 +54,18 @@ private:
                 std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() - 1000;
             if (lateUs > longestLateUs_.load())
                 longestLateUs_ = lateUs;
+            if (lateUs > sinceMarkUs_.load())
+                sinceMarkUs_ = lateUs;
             if (lateUs > 16000)
                 ++lateByAFrame_;
             last = now;
         }
     }
 
-    std::atomic<Clock::time_point> start_;
+    const Clock::time_point start_ = Clock::now();
     std::atomic<bool> done_{false};
     std::atomic<long long> longestLateUs_{0};
+    std::atomic<long long> sinceMarkUs_{0};
     std::atomic<int> lateByAFrame_{0};
     std::thread thread_;   // last: starts once the figures above are set
 };

@@ -104,6 +104,7 @@ struct Run {
     double idleAfterMs = -1;
     double shownAfterMs = -1;    // on the screen and idle, the instrument's wait aside
     double idleCpuPercent = 0;   // with --idle
+    double machineStallMs = 0;   // the machine's own longest stall from the spawn to the figures
 };
 
 // The RtMidi port whose name begins with `name`; -1 when there is none.
@@ -185,7 +186,8 @@ int runProgram(const char* settingsFolder)
 }
 
 // Spawns this program in `mode`; its figures, or a negative time.
-Run spawnOnce(const char* self, const char* mode, const std::string& folder, int staySeconds, int pauseMs)
+Run spawnOnce(const char* self, const char* mode, const std::string& folder, int staySeconds, int pauseMs,
+              morvane::test::MachineStallWatch& stalls)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     const long long now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
@@ -210,6 +212,7 @@ Run spawnOnce(const char* self, const char* mode, const std::string& folder, int
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), const_cast<char*>(folder.c_str()), nullptr};
     pid_t pid = -1;
+    stalls.mark();
     const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -217,6 +220,7 @@ Run spawnOnce(const char* self, const char* mode, const std::string& folder, int
     char buffer[64];
     for (ssize_t n; text.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(n));
+    run.machineStallMs = stalls.longestSinceMarkMs();
     if (spawned == 0 && staySeconds > 1 && !text.empty()) {
         // One second to settle, then the rest of the stay measured.
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -289,11 +293,14 @@ int main(int argc, char** argv)
 
     morvane::test::MachineStallWatch stalls;
     std::vector<double> program, programShown, baseline, programCpu, baselineCpu, wiredInputCpu, wiredCpu;
-    spawnOnce(argv[0], "program", folder, 0, pauseMs);   // the libraries into the page cache
-    spawnOnce(argv[0], "baseline", folder, 0, pauseMs);
+    spawnOnce(argv[0], "program", folder, 0, pauseMs, stalls);   // the libraries into the page cache
+    spawnOnce(argv[0], "baseline", folder, 0, pauseMs, stalls);
+    // The same medians over the runs in which the machine itself did not
+    // stall for more than a frame while the program or the baseline started.
+    std::vector<double> steadyProgram, steadyShown, steadyBaseline;
     for (int i = 0; i < runs; ++i) {
-        const Run p = spawnOnce(argv[0], "program", folder, staySeconds, pauseMs);
-        const Run b = spawnOnce(argv[0], "baseline", folder, staySeconds, pauseMs);
+        const Run p = spawnOnce(argv[0], "program", folder, staySeconds, pauseMs, stalls);
+        const Run b = spawnOnce(argv[0], "baseline", folder, staySeconds, pauseMs, stalls);
         if (p.idleAfterMs < 0 || b.idleAfterMs < 0) {
             std::fprintf(stderr, "startup_idle_bench: a run failed (is there a display platform and a JACK server?)\n");
             return 1;
@@ -301,16 +308,22 @@ int main(int argc, char** argv)
         program.push_back(p.idleAfterMs);
         baseline.push_back(b.idleAfterMs);
         programShown.push_back(p.shownAfterMs);
+        if (p.machineStallMs <= 16.0) {
+            steadyProgram.push_back(p.idleAfterMs);
+            steadyShown.push_back(p.shownAfterMs);
+        }
+        if (b.machineStallMs <= 16.0)
+            steadyBaseline.push_back(b.idleAfterMs);
         programCpu.push_back(p.idleCpuPercent);
         baselineCpu.push_back(b.idleCpuPercent);
         if (staySeconds > 0) {
-            const Run w = spawnOnce(argv[0], "wired", folder, staySeconds, pauseMs);
+            const Run w = spawnOnce(argv[0], "wired", folder, staySeconds, pauseMs, stalls);
             if (w.idleAfterMs < 0) {
                 std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
                 return 1;
             }
             wiredCpu.push_back(w.idleCpuPercent);
-            const Run wi = spawnOnce(argv[0], "wired-input", folder, staySeconds, pauseMs);
+            const Run wi = spawnOnce(argv[0], "wired-input", folder, staySeconds, pauseMs, stalls);
             if (wi.idleAfterMs < 0) {
                 std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
                 return 1;
@@ -328,6 +341,14 @@ int main(int argc, char** argv)
     const double shown = median(programShown);
     std::printf("the program's window on the screen and idle, the wait for the instrument's voice aside\n");
     std::printf("  the program                                 %7.1f ms  (%.2fx)\n", shown, shown / b);
+    if (!steadyProgram.empty() && !steadyBaseline.empty()) {
+        const double sp = median(steadyProgram), sb = median(steadyBaseline), ss = median(steadyShown);
+        std::printf("the same over the starts the machine did not stall in by more than a frame (%zu and %zu of %d)\n",
+                    steadyProgram.size(), steadyBaseline.size(), runs);
+        std::printf("  the program                                 %7.1f ms  (%.2fx)\n", sp, sp / sb);
+        std::printf("  its window on the screen and idle           %7.1f ms  (%.2fx)\n", ss, ss / sb);
+        std::printf("  empty window and one RtMidi JACK client     %7.1f ms\n", sb);
+    }
     if (staySeconds > 0) {
         std::printf("processor time while idle, median over %d s\n", staySeconds - 1);
         std::printf("  the program                                 %7.2f %%\n", median(programCpu));

@@ -264,7 +264,7 @@ struct Pauses {
     {
         last = std::chrono::steady_clock::now();
         longest = 0;
-        machine.reset();
+        machine.mark();
     }
 };
 
@@ -366,7 +366,7 @@ ChangeTimes timeWindow(const std::function<void(Pauses&)>& act, const std::funct
     const double whole =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     QApplication::processEvents();
-    return {pauses.longest, whole, pauses.machine.longestLateMs()};
+    return {pauses.longest, whole, pauses.machine.longestSinceMarkMs()};
 }
 
 struct WindowChanges {
