@@ -3,6 +3,7 @@
 # JACK server of our own with its dummy driver (no sound hardware needed)
 # and morvane-sim on it, so that Morvane has an instrument to talk to;
 # stop_private_midi stops both again.
+source scripts/dummy-jack.sh
 
 # Whether Morvane would find a MIDI system: the ALSA sequencer device, or
 # the JACK server that JACK_DEFAULT_SERVER (or the default) names.
@@ -15,19 +16,9 @@ midi_system_reachable() {
 # JACK_DEFAULT_SERVER so that the programs started afterwards use the
 # private server. Returns non-zero when either does not come up.
 start_private_midi() {
-  local sim=$1 logdir=$2
-  export JACK_DEFAULT_SERVER="morvane-private-$$"
-  export JACK_NO_AUDIO_RESERVATION=1
-  # Synchronous, so that a period held up by a busy machine is late rather
-  # than losing the MIDI it carried (a bank's dump is seconds long).
-  jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logdir/jackd.log" 2>&1 &
-  private_jack_pid=$!
-  local up=
-  for _ in $(seq 1 50); do
-    kill -0 "$private_jack_pid" 2>/dev/null || break
-    if [[ "$(jack_wait -c 2>/dev/null)" == running ]]; then up=1; break; fi
-    sleep 0.2
-  done
+  local sim=$1 logdir=$2 up=1
+  start_dummy_jack "morvane-private-$$" "$logdir/jackd.log" || up=
+  private_jack_pid=$dummy_jack_pid
   if [[ -z "$up" ]]; then
     echo "The private JACK server did not start; see $logdir/jackd.log" >&2
     return 1

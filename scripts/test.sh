@@ -30,27 +30,18 @@ jobs=-j"$(nproc)"
 # Every build the tests judge treats a compiler warning as an error.
 export QT_QPA_PLATFORM=offscreen
 
-# The MIDI tests talk through a JACK server with its dummy driver (no sound
-# hardware needed), under a name of their own so that no other server on the
-# machine is touched. It is stopped however the script ends. It runs
-# synchronously (-S): a period ends only when every client has done its work,
-# so a client the machine holds up for a few milliseconds makes that period
-# late instead of losing the MIDI it carried. Asynchronous, on a busy or
-# virtual machine, the server now and then dropped bytes of a bank's dump in
-# such an overrun, and the bank tests failed on the machine, not the program.
+# The MIDI tests talk through a JACK server of their own (scripts/dummy-jack.sh),
+# under a name of their own so that no other server on the machine is
+# touched. It is stopped however the script ends.
+source scripts/dummy-jack.sh
 jack_pid=
 start_jack() {
   [[ -n "$jack_pid" ]] && return 0
-  export JACK_DEFAULT_SERVER="morvane-test-$$"
-  export JACK_NO_AUDIO_RESERVATION=1
   jack_log=$(mktemp -t morvane-jackd.XXXXXX)
-  jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$jack_log" 2>&1 &
-  jack_pid=$!
-  for _ in $(seq 1 50); do
-    if ! kill -0 "$jack_pid" 2>/dev/null; then break; fi
-    if jack_wait -s "$JACK_DEFAULT_SERVER" -c 2>/dev/null | grep -qx running; then return 0; fi
-    sleep 0.2
-  done
+  local up=0
+  start_dummy_jack "morvane-test-$$" "$jack_log" || up=$?
+  jack_pid=$dummy_jack_pid
+  ((up == 0)) && return 0
   echo "The JACK server for the MIDI tests did not start; its log:" >&2
   cat "$jack_log" >&2
   return 1

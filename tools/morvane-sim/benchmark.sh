@@ -29,16 +29,9 @@ cleanup() {
 trap cleanup EXIT
 
 if ! jack_wait -c 2>/dev/null | grep -qx running; then
-  export JACK_DEFAULT_SERVER="morvane-bench-$$"
-  export JACK_NO_AUDIO_RESERVATION=1
-  # Synchronous, as the tests' server: a late period delays its MIDI instead
-  # of losing it.
-  jackd -S --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 50); do
-    jack_wait -c 2>/dev/null | grep -qx running && break
-    sleep 0.2
-  done
+  source scripts/dummy-jack.sh
+  start_dummy_jack "morvane-bench-$$" /dev/null || true
+  pids+=("$dummy_jack_pid")
 fi
 echo "JACK server: ${JACK_DEFAULT_SERVER:-default}, period 256 frames at 48 kHz"
 
