@@ -243,13 +243,13 @@ struct ShownBrowser {
 };
 
 // The longest time the event loop goes without turning (seen by a timer
-// every 2 ms) while `work` runs, from when `begin` is called, and the
-// machine's own longest stall meanwhile.
+// every 2 ms) while `work` runs, from when `begin` is called; and from then
+// on the machine's own longest stall in `machine`, when one watches.
 struct Pauses {
     QTimer beat;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     double longest = 0;
-    test::MachineStallWatch machine;
+    test::MachineStallWatch* machine = nullptr;
 
     Pauses()
     {
@@ -264,7 +264,8 @@ struct Pauses {
     {
         last = std::chrono::steady_clock::now();
         longest = 0;
-        machine.mark();
+        if (machine != nullptr)
+            machine->mark();
     }
 };
 
@@ -354,9 +355,11 @@ struct ChangeTimes {
 
 // The longest pause of the window and the time until the list shows what
 // `act` started, `done` telling when it does.
-ChangeTimes timeWindow(const std::function<void(Pauses&)>& act, const std::function<bool()>& done)
+ChangeTimes timeWindow(test::MachineStallWatch& stalls, const std::function<void(Pauses&)>& act,
+                       const std::function<bool()>& done)
 {
     Pauses pauses;
+    pauses.machine = &stalls;
     QApplication::processEvents();
     pauses.begin();
     const auto start = std::chrono::steady_clock::now();
@@ -366,7 +369,7 @@ ChangeTimes timeWindow(const std::function<void(Pauses&)>& act, const std::funct
     const double whole =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     QApplication::processEvents();
-    return {pauses.longest, whole, pauses.machine.longestSinceMarkMs()};
+    return {pauses.longest, whole, stalls.longestSinceMarkMs()};
 }
 
 struct WindowChanges {
@@ -380,7 +383,7 @@ struct WindowChanges {
 constexpr int kPicked = 100000;
 constexpr int kExported = 1000;
 
-WindowChanges timeChanges(VoiceLibrary& library)
+WindowChanges timeChanges(VoiceLibrary& library, test::MachineStallWatch& stalls)
 {
     ShownBrowser shown(library);
     LibraryBrowser& browser = shown.browser;
@@ -401,10 +404,11 @@ WindowChanges timeChanges(VoiceLibrary& library)
         QTest::qWait(1);
     const int rows = browser.rowCount();
     pick(rows / 2);
-    times.rename = timeWindow([&](Pauses& pauses) { command("RenameVoice", pauses); },
+    times.rename = timeWindow(stalls, [&](Pauses& pauses) { command("RenameVoice", pauses); },
                               [&] { return nameOf(rows / 2) == QStringLiteral("Renamed"); });
-    times.categories = timeWindow([&](Pauses& pauses) { command("ChangeCategories", pauses); }, [] { return true; });
-    times.modify = timeWindow(
+    times.categories =
+        timeWindow(stalls, [&](Pauses& pauses) { command("ChangeCategories", pauses); }, [] { return true; });
+    times.modify = timeWindow(stalls,
         [&](Pauses& pauses) {
             shown.host.modifying = true;
             shown.host.answered = [&] { pauses.begin(); };
@@ -414,9 +418,9 @@ WindowChanges timeChanges(VoiceLibrary& library)
         },
         [&, loaded = nameOf(0)] { return nameOf(rows / 2) == loaded; });  // the voice loaded at start
     pick(rows / 2);
-    times.remove = timeWindow([&](Pauses& pauses) { command("DeleteVoices", pauses); },
+    times.remove = timeWindow(stalls, [&](Pauses& pauses) { command("DeleteVoices", pauses); },
                               [&] { return browser.rowCount() == rows - 1; });
-    times.add = timeWindow(
+    times.add = timeWindow(stalls,
         [&](Pauses& pauses) {
             shown.host.answered = [&] { pauses.begin(); };
             browser.Addvoicetodatabase1Click();
@@ -435,7 +439,7 @@ WindowChanges timeChanges(VoiceLibrary& library)
     while (!byName())
         QTest::qWait(1);
     check(VoiceLibrary(library.path()).removeRecords({0}));
-    times.reread = timeWindow([&](Pauses&) { browser.fillList(); },
+    times.reread = timeWindow(stalls, [&](Pauses&) { browser.fillList(); },
                               [&] { return browser.rowCount() == rows - 1 && byName(); });
     // Rows together in the order by name: voices from all over the library.
     const auto selectRows = [&](int count) {
@@ -449,15 +453,16 @@ WindowChanges timeChanges(VoiceLibrary& library)
     selectRows(kPicked);
     shown.host.refuse = true;
     // From the command given: the check comes before the question.
-    times.picked = timeWindow([&](Pauses&) { browser.findChild<QAction*>(QStringLiteral("DeleteVoices"))->trigger(); },
-                              [] { return true; });
+    times.picked = timeWindow(
+        stalls, [&](Pauses&) { browser.findChild<QAction*>(QStringLiteral("DeleteVoices"))->trigger(); },
+        [] { return true; });
     shown.host.refuse = false;
     selectRows(kExported);
     const fs::path folder = fs::path(library.path()).parent_path()
                             / ("export-" + std::to_string(browser.rowCount()));
     fs::create_directories(folder);
     shown.host.exportFolder = QString::fromStdString(folder.string());
-    times.exported = timeWindow([&](Pauses& pauses) { command("ExportVoices", pauses); }, [] { return true; });
+    times.exported = timeWindow(stalls, [&](Pauses& pauses) { command("ExportVoices", pauses); }, [] { return true; });
     const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
     if (files != std::min(kExported, browser.rowCount())) {
         std::cerr << "library_bench: " << files << " voice files were exported\n";
@@ -613,8 +618,8 @@ int main(int argc, char** argv)
     // Changes from the window, on both libraries: the window's longest
     // pause once the last question is answered, and the time until the list
     // shows the change.
-    const WindowChanges bigChanges = timeChanges(library);
-    const WindowChanges smallChanges = timeChanges(thousand);
+    const WindowChanges bigChanges = timeChanges(library, stalls);
+    const WindowChanges smallChanges = timeChanges(thousand, stalls);
     std::printf("\n  Changes from the window: its longest pause / until listed (ms); the machine's own longest "
                 "stall meanwhile\n");
     std::printf("  %-44s %8s %8s %8s %8s %7s %8s\n", "", "pause", "whole", "1k pause", "1k whole", "x 1k", "machine");
