@@ -3,7 +3,7 @@
 # JACK server of our own with its dummy driver (no sound hardware needed)
 # and morvane-sim on it, so that Morvane has an instrument to talk to;
 # stop_private_midi stops both again.
-source scripts/dummy-jack.sh
+source "$(dirname "${BASH_SOURCE[0]}")/dummy-jack.sh"
 
 # Whether Morvane would find a MIDI system: the ALSA sequencer device, or
 # the JACK server that JACK_DEFAULT_SERVER (or the default) names.

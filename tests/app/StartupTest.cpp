@@ -607,8 +607,11 @@ private:
             return backend;
         });
         shell.setLibraryPath(libraryPath().toStdString());
-        // The start-up fetch need not wait long for an instrument that stays silent.
-        shell.setReplyWait(std::chrono::milliseconds(50));
+        // The start-up fetch need not wait long for an instrument that stays
+        // silent; but the early request's wait must outlast making the main
+        // window, or the fetch rightly asks again. On a sanitizer build, on a
+        // machine that stalls for 100 ms and more, 50 ms was too short.
+        shell.setReplyWait(std::chrono::milliseconds(500));
     }
     QString libraryPath() const { return dir.filePath(QStringLiteral("SOUNDS.SYL")); }
 
