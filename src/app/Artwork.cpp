@@ -260,7 +260,7 @@ StartPictures drawStartPictures()
     StartPictures pictures;
     pictures.strip = stripImage();
     for (std::size_t i = 0; i < pictures.icons.size(); ++i)
-        pictures.icons[i] = programIcon(kIconSizes[i]);
+        pictures.icons[i] = programIcon(kWindowIconSizes[i]);
     return pictures;
 }
 

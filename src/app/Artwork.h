@@ -44,15 +44,21 @@ QPixmap autoSendPicture(bool on);
 // level-vector path on a dark tile. No text, so it needs no fonts and reads
 // at 16 pixels as well as at 256.
 QImage programIcon(int size);
+// The sizes installed as theme icons, for launchers and file managers.
 inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The sizes a window carries. Every size given to a window goes to the
+// window system with each window made, and the 256-pixel one alone is about
+// a quarter of a megabyte; title bars and task switchers use the small ones,
+// and the launcher takes the large ones from the installed theme icons.
+inline constexpr int kWindowIconSizes[] = {16, 22, 24, 32, 48, 64};
 
 // What start-up shows first: the strip picture and the program's icon in
-// every size. Any thread may draw them, so start-up draws them (the first
+// every window size. Any thread may draw them, so start-up draws them (the first
 // text drawn loads fonts, which is slow) while it makes the objects before
 // the main window.
 struct StartPictures {
     QImage strip;
-    std::array<QImage, std::size(kIconSizes)> icons;
+    std::array<QImage, std::size(kWindowIconSizes)> icons;
 };
 StartPictures drawStartPictures();
 
