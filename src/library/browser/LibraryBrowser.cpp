@@ -484,15 +484,18 @@ void LibraryListModel::setFilter(std::uint32_t filterMask, const std::string& na
     if (shown_ && *shown_ == filter)
         return;  // the list already shows this
 
-    std::vector<int> rows;
+    // The rows to list: kept from a filter met lately, every record, or
+    // found now (and kept).
+    const std::vector<int>* chosen = nullptr;
     const auto cached = std::find_if(recent_.begin(), recent_.end(),
                                      [&](const Recent& entry) { return entry.filter == filter; });
     if (cached != recent_.end()) {
-        rows = cached->rows;
         std::rotate(recent_.begin(), cached, cached + 1);  // the latest first
+        chosen = &recent_.front().rows;
     } else if (filter.mask == 0 && filter.part.empty()) {
-        rows = everyRecord(filter.byName);
+        chosen = &everyRecord(filter.byName);
     } else {
+        std::vector<int> rows;
         // A filter that only narrows one met lately works on its rows; the
         // fewest such rows are taken.
         const std::vector<int>* from = &everyRecord(filter.byName);
@@ -530,12 +533,15 @@ void LibraryListModel::setFilter(std::uint32_t filterMask, const std::string& na
                 return maybe && (length == 1 || filter.passesName(name));
             });
         }
-        recent_.insert(recent_.begin(), {filter, rows});
-        if (recent_.size() > kRecentFilters)
+        if (recent_.size() == kRecentFilters)
             recent_.pop_back();
+        recent_.insert(recent_.begin(), {filter, std::move(rows)});
+        chosen = &recent_.front().rows;
     }
     beginResetModel();
-    rowRecords_ = std::move(rows);
+    // Written into the memory the list already has (it only grows): a
+    // million rows written into new memory take longer than a frame.
+    rowRecords_.assign(chosen->begin(), chosen->end());
     rowOfRecord_.clear();
     lookups_ = 0;
     shown_ = filter;
@@ -564,6 +570,17 @@ int LibraryListModel::rowOfRecord(int record) const
     }
     const auto it = std::lower_bound(rowRecords_.begin(), rowRecords_.end(), record);
     return it != rowRecords_.end() && *it == record ? static_cast<int>(it - rowRecords_.begin()) : -1;
+}
+
+LibraryListModel::Listed LibraryListModel::listed(int n) const
+{
+    const auto at = static_cast<std::size_t>(n);
+    return {shownNames_[at], masks_[at]};
+}
+
+LibraryListModel::Listed LibraryListModel::listedOf(const RecordSummary& record)
+{
+    return {packed(record.name, false), record.categories};
 }
 
 RecordSummary LibraryListModel::record(int n) const
@@ -1075,16 +1092,17 @@ std::vector<int> LibraryBrowser::selectedRecords() const
 bool LibraryBrowser::checkPicked(const std::vector<int>& records, std::vector<LibraryRecord>& stored)
 {
     stored.clear();
-    std::vector<RecordSummary> seen;
+    // As listed, packed: a hundred thousand picked are copied within a frame.
+    std::vector<LibraryListModel::Listed> seen;
     seen.reserve(records.size());
     for (const int record : records)
-        seen.push_back(model_->record(record));
+        seen.push_back(model_->listed(record));
     if (stampOf(library_) != scanned_)
         reload(records.empty() ? -1 : records.front());
     // The first picked voice that is not as listed (`found`: whether it was read).
     const auto firstChanged = [&](const std::vector<char>& found) {
         for (std::size_t i = 0; i < records.size(); ++i)
-            if (found[i] == 0 || summarize(stored[i]) != seen[i])
+            if (found[i] == 0 || LibraryListModel::listedOf(summarize(stored[i])) != seen[i])
                 return i;
         return records.size();
     };
@@ -1128,7 +1146,7 @@ bool LibraryBrowser::checkPicked(const std::vector<int>& records, std::vector<Li
         host_.reportLibraryError(
             QStringLiteral("The voice \"%1\" is no longer where it was in the library: another program changed "
                            "the library. Nothing was changed; the list shows the library as it is now.")
-                .arg(QString::fromStdString(seen[changed].name).trimmed()));
+                .arg(QString::fromStdString(unpacked(seen[changed].name)).trimmed()));
         reload();
         return false;
     }

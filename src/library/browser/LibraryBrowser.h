@@ -107,6 +107,14 @@ public:
     int recordOfRow(int row) const { return rowRecords_[static_cast<std::size_t>(row)]; }
     int rowOfRecord(int record) const;
     RecordSummary record(int n) const;
+    // A record as listed, its name packed: cheap to keep and compare.
+    struct Listed {
+        std::uint64_t name = 0;
+        std::uint32_t categories = 0;
+        bool operator==(const Listed&) const = default;
+    };
+    Listed listed(int n) const;
+    static Listed listedOf(const RecordSummary& record);
     int recordCount() const { return static_cast<int>(names_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
