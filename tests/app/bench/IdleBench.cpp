@@ -1,7 +1,8 @@
 // Times start-up to the idle event loop, as a user starts the program: a new
 // process each run, the real MIDI system (JACK when a server runs), the
 // windows on the screen of the platform in use. Beside it, in the same run,
-// the floor: a process with an empty main window and one RtMidi JACK client.
+// the floor: a process with an empty main window and one RtMidi JACK client;
+// and the same window with RtMidi's ports opened on the instrument's.
 //
 //   startup_idle_bench [RUNS] [--idle SECONDS] [--pause MS] [--steps]
 //       (default 15 runs; set QT_QPA_PLATFORM and JACK_DEFAULT_SERVER as for
@@ -9,7 +10,9 @@
 //       its processor time over the last SECONDS - 1 of them is reported too,
 //       and that of the empty window with its RtMidi input wired to the
 //       instrument, and with RtMidi's input and output wired as the
-//       program's ports are.
+//       program's ports are. That last one's start-up is reported always:
+//       it lists the ports to find the instrument, as any program that
+//       talks to it does.
 //       With --pause, the machine is left idle that long before each start,
 //       as a user starts the program on a quiet desktop (back to back, each
 //       start also waits for the JACK server to finish with the client the
@@ -292,7 +295,7 @@ int main(int argc, char** argv)
     }
 
     morvane::test::MachineStallWatch stalls;
-    std::vector<double> program, programShown, baseline, programCpu, baselineCpu, wiredInputCpu, wiredCpu;
+    std::vector<double> program, programShown, baseline, wired, programCpu, baselineCpu, wiredInputCpu, wiredCpu;
     spawnOnce(argv[0], "program", folder, 0, pauseMs, stalls);   // the libraries into the page cache
     spawnOnce(argv[0], "baseline", folder, 0, pauseMs, stalls);
     // The same medians over the runs in which the machine itself did not
@@ -316,13 +319,14 @@ int main(int argc, char** argv)
             steadyBaseline.push_back(b.idleAfterMs);
         programCpu.push_back(p.idleCpuPercent);
         baselineCpu.push_back(b.idleCpuPercent);
+        const Run w = spawnOnce(argv[0], "wired", folder, staySeconds, pauseMs, stalls);
+        if (w.idleAfterMs < 0) {
+            std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
+            return 1;
+        }
+        wired.push_back(w.idleAfterMs);
+        wiredCpu.push_back(w.idleCpuPercent);
         if (staySeconds > 0) {
-            const Run w = spawnOnce(argv[0], "wired", folder, staySeconds, pauseMs, stalls);
-            if (w.idleAfterMs < 0) {
-                std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
-                return 1;
-            }
-            wiredCpu.push_back(w.idleCpuPercent);
             const Run wi = spawnOnce(argv[0], "wired-input", folder, staySeconds, pauseMs, stalls);
             if (wi.idleAfterMs < 0) {
                 std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
@@ -338,6 +342,13 @@ int main(int argc, char** argv)
     std::printf("  empty window and one RtMidi JACK client     %7.1f ms  (%.1f-%.1f)\n", b,
                 *std::min_element(baseline.begin(), baseline.end()), *std::max_element(baseline.begin(), baseline.end()));
     std::printf("  ratio                                       %7.2fx   (goal at most 1.30x)\n", p / b);
+    // A program that talks to the instrument lists the ports to find it
+    // and opens one of its own on each of the instrument's: the floor of
+    // such a program (RtMidi makes a JACK client for each, where the
+    // program has one for both).
+    const double w = median(wired);
+    std::printf("  empty window, RtMidi's input and output opened\n"
+                "  on the instrument's ports as the program's are %5.1f ms  (the program: %.2fx)\n", w, p / w);
     const double shown = median(programShown);
     std::printf("the program's window on the screen and idle, the wait for the instrument's voice aside\n");
     std::printf("  the program                                 %7.1f ms  (%.2fx)\n", shown, shown / b);
