@@ -130,7 +130,7 @@ void AppShell::createObjects()
             context_.MIDIOpenError->setError(QString::fromStdString(text));
             modal_.showModal(*context_.MIDIOpenError);
         },
-        now_);
+        now_, MidiPort::Listing::Later);
     midiPort_->setWaiter(std::make_unique<EventLoopWaiter>(now_));
     // The outcome of a send reaches the main window on its own thread, in
     // the order the sends were made; until the window exists there is
@@ -249,7 +249,10 @@ void AppShell::createWindows()
     context_.DataReceivedForm.setMaker([this] { return makeDialog(dataReceivedForm_, "TDataReceivedForm"); });
     context_.SelectVoiceType.setMaker([this] { return makeDialog(selectVoiceType_, "TSelectVoiceType"); });
 
-    setDevices_->populate();
+    // Where the ports were opened by their names alone, nothing is listed
+    // yet: the dialog lists the ports when it is shown.
+    if (midiPort_->devicesListed())
+        setDevices_->populate();
     step(QStringLiteral("TSetDevices.populate"));
 }
 
@@ -435,6 +438,11 @@ void AppShell::watchPorts()
             services_->sendVoice();
     });
     portWatch_->start();
+    // Where the ports were opened by their names alone, the first listing
+    // (slow the first time in a process) is made beside the window once it
+    // is up, before the watch's first look.
+    if (systemBackend_ && !midiPort_->devicesListed())
+        QTimer::singleShot(kPortWatchMs / 2, portWatch_.get(), [this] { systemBackend_->listBeside(); });
 }
 
 void AppShell::runEventLoop()

@@ -44,6 +44,23 @@ public:
     // Opens output `index`. Closes any output already open first.
     virtual MidiError openOutput(int index) = 0;
 
+    // Opens the input (output) the MIDI system names `name` in its lists,
+    // without listing first: the first listing of a process can be slow, and
+    // a device chosen before is opened by its name at start-up. False when
+    // it is not done: no such device now, a MIDI system that opens only what
+    // it has listed, or a failure; the caller then lists and opens by
+    // index, which reports why.
+    virtual bool openInputNamed(const std::string& name, SysExHandler handler)
+    {
+        (void)name;
+        (void)handler;
+        return false;
+    }
+    virtual bool openOutputNamed(const std::string& name)
+    {
+        (void)name;
+        return false;
+    }
     // Sends one complete message; returns when the MIDI system has taken the
     // bytes, so the caller may reuse its buffer at once.
     virtual MidiError send(const std::uint8_t* data, std::size_t size) = 0;

@@ -99,14 +99,15 @@ int findDevice(const std::vector<std::string>& names, const PortChoice& choice)
     return found;
 }
 
-MidiPort::MidiPort(std::unique_ptr<MidiBackend> backend, ErrorReporter reporter, Now now)
+MidiPort::MidiPort(std::unique_ptr<MidiBackend> backend, ErrorReporter reporter, Now now, Listing listing)
     : backend_(std::move(backend)),
       reporter_(std::move(reporter)),
       now_(std::move(now)),
       waiter_(std::make_unique<BlockingWaiter>(now_)),
       pacer_(now_)
 {
-    refreshDevices();
+    if (listing == Listing::Now)
+        refreshDevices();
     backend_->setProgressHandler([this](const std::uint8_t* data, std::size_t size) { onBank(data, size, false); });
     sender_ = std::thread([this] { sendLoop(); });
 }
@@ -117,6 +118,7 @@ void MidiPort::refreshDevices()
     // The output's calls never overlap a send (MidiBackend.h).
     std::lock_guard output(outputMutex_);
     outputs_ = backend_->outputNames();
+    listed_ = true;
 }
 
 MidiPort::~MidiPort()
@@ -283,9 +285,31 @@ void MidiPort::open(int inDevice, int outDevice)
     linkChanged();
 }
 
+bool MidiPort::openByName(const PortChoice& in, const PortChoice& out)
+{
+    if (in.name.empty() || out.name.empty())
+        return false;
+    if (!backend_->openInputNamed(in.name, [this](const std::uint8_t* data, std::size_t size) { onSysEx(data, size); }))
+        return false;
+    {
+        std::lock_guard output(outputMutex_);
+        if (backend_->openOutputNamed(out.name)) {
+            output_ = {Link::Open, out.name};
+            input_ = {Link::Open, in.name};
+            return true;
+        }
+    }
+    backend_->closeInput();
+    return false;
+}
+
 void MidiPort::open(PortChoice& in, PortChoice& out)
 {
     forgetEarlyRequest();
+    if (!listed_ && openByName(in, out)) {
+        linkChanged();
+        return;
+    }
     refreshDevices();
     std::vector<std::string> missing;
     // Returns false when the device is Missing and must not be opened.

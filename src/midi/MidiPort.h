@@ -99,9 +99,15 @@ public:
     // not there now; watchDevices opens it when it appears.
     enum class Link { Closed, Open, Missing };
 
-    // Lists the devices; refreshDevices lists them again. Every deadline
-    // and the pace of sending are read from `now`.
-    MidiPort(std::unique_ptr<MidiBackend> backend, ErrorReporter reporter, Now now = SteadyClock::now);
+    // Now: the constructor lists the devices. Later: the first listing is
+    // left to refreshDevices or to open, so that at start-up the devices
+    // chosen before are opened by their names before anything is listed
+    // (the first listing of a process can be slow).
+    enum class Listing { Now, Later };
+    // Lists the devices (unless told Later); refreshDevices lists them
+    // again. Every deadline and the pace of sending are read from `now`.
+    MidiPort(std::unique_ptr<MidiBackend> backend, ErrorReporter reporter, Now now = SteadyClock::now,
+             Listing listing = Listing::Now);
     ~MidiPort();
 
     MidiPort(const MidiPort&) = delete;
@@ -109,6 +115,8 @@ public:
 
     // Reads the device lists afresh. Indices refer to the latest lists.
     void refreshDevices();
+    // Whether the devices have been listed since the port was made.
+    bool devicesListed() const { return listed_; }
 
     const std::vector<std::string>& inputDevices() const { return inputs_; }
     const std::vector<std::string>& outputDevices() const { return outputs_; }
@@ -122,7 +130,9 @@ public:
     // attempted whatever became of the other; each failure is reported. The
     // devices at those places become the chosen ones.
     void open(int inDevice, int outDevice);
-    // The same for devices chosen by name (see findDevice), on fresh lists.
+    // The same for devices chosen by name (see findDevice), on fresh lists;
+    // while nothing has been listed yet, two named devices are first opened
+    // by their names alone where the MIDI system can (openInputNamed).
     // A named device that is not listed is not opened, nor is any other in
     // its place: one report names every such device, and the direction is
     // Missing. Each choice found gets the full name and place it has now.
@@ -288,6 +298,9 @@ private:
     };
 
     void onSysEx(const std::uint8_t* data, std::size_t size);
+    // Both devices opened by their names alone; false (nothing open) when
+    // either cannot be.
+    bool openByName(const PortChoice& in, const PortChoice& out);
     // What a request waits for.
     enum class Awaited { Voice, Multi };
     // Sends the request after whatever waits and waits for its reply.
@@ -316,6 +329,7 @@ private:
     std::function<void()> linkListener_;
     std::vector<std::string> inputs_;
     std::vector<std::string> outputs_;
+    bool listed_ = false;
     Direction input_;
     // The caller's thread changes it under outputMutex_; the sending thread
     // reads it under outputMutex_.

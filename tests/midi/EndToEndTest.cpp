@@ -63,11 +63,16 @@ protected:
             std::remove(voiceFile.c_str());
     }
 
-    // The program's side, listed after the simulator's ports exist.
-    void makePort()
+    // The program's side, listed after the simulator's ports exist (or, as
+    // at start-up, listed later and beside).
+    void makePort(MidiPort::Listing listing = MidiPort::Listing::Now)
     {
-        port = std::make_unique<MidiPort>(std::make_unique<SystemMidiBackend>(test::uniqueClientName("app")),
-                                          [this](const std::string& text) { reports.push_back(text); });
+        auto backend = std::make_unique<SystemMidiBackend>(test::uniqueClientName("app"));
+        if (listing == MidiPort::Listing::Later)
+            backend->listBeside();
+        port = std::make_unique<MidiPort>(
+            std::move(backend), [this](const std::string& text) { reports.push_back(text); }, SteadyClock::now,
+            listing);
     }
 
     int inputIndex(const std::string& name) const
@@ -265,6 +270,52 @@ TEST_F(EndToEnd, ABurstOfChangesReachesACabledInstrumentAsItsLastState)
     EXPECT_LE(dumps, 4) << log;
     EXPECT_NE(log.rfind("name \"Drag0029\" at "), std::string::npos) << log;
     EXPECT_LT(log.rfind("name \"Drag0029\""), log.rfind("received request")) << log;
+}
+
+// At start-up the instrument's ports, chosen before, are opened by their
+// names before anything is listed, and it answers; where a name is not
+// there as the direction needs it, both are looked for in the lists as
+// any choice is, and what is missing is reported.
+TEST_F(EndToEnd, PortsChosenBeforeAreOpenedByNameBeforeAnythingIsListed)
+{
+    auto sim = startSim({}, simVoice);
+    ASSERT_TRUE(sim->started());
+    makePort(MidiPort::Listing::Later);
+    PortChoice in{sim->outputPort(), -1};
+    PortChoice out{sim->inputPort(), -1};
+    port->open(in, out);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_FALSE(port->devicesListed());
+    ASSERT_TRUE(request(0, 0)) << sim->output();
+    EXPECT_EQ(encoded(voice), encoded(simVoice));
+    port->refreshDevices();
+    EXPECT_GE(inputIndex(sim->outputPort()), 0);
+    EXPECT_GE(outputIndex(sim->inputPort()), 0);
+    port->close();
+
+    struct Case {
+        const char* what;
+        std::string in, out;
+        MidiPort::Link inLink, outLink;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"output not there", sim->outputPort(), "gone:in", MidiPort::Link::Open, MidiPort::Link::Missing, "\"gone:in\""},
+        {"directions swapped", sim->inputPort(), sim->outputPort(), MidiPort::Link::Missing, MidiPort::Link::Missing,
+         sim->inputPort()},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        makePort(MidiPort::Listing::Later);
+        PortChoice choiceIn{c.in, -1};
+        PortChoice choiceOut{c.out, -1};
+        port->open(choiceIn, choiceOut);
+        EXPECT_TRUE(port->devicesListed()) << c.what;
+        EXPECT_EQ(port->inputLink(), c.inLink) << c.what;
+        EXPECT_EQ(port->outputLink(), c.outLink) << c.what;
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_NE(reports[0].find(c.reported), std::string::npos) << c.what << ": " << reports[0];
+    }
 }
 
 TEST_F(EndToEnd, ADirectionThatCannotBeOpenedDoesNotStopTheOther)

@@ -88,6 +88,25 @@ std::vector<std::string> JackMidiClient::others(unsigned long flags) const
     return names;
 }
 
+bool JackMidiClient::isOthers(const std::string& name, unsigned long flags) const
+{
+    if (serverGone_ || name.rfind(clientName_ + ":", 0) == 0)
+        return false;
+    const jack_port_t* port = jack_port_by_name(client_, name.c_str());
+    return port != nullptr && (static_cast<unsigned long>(jack_port_flags(port)) & flags) != 0
+           && std::strcmp(jack_port_type(port), JACK_DEFAULT_MIDI_TYPE) == 0;
+}
+
+bool JackMidiClient::isSource(const std::string& name) const
+{
+    return isOthers(name, JackPortIsOutput);
+}
+
+bool JackMidiClient::isDestination(const std::string& name) const
+{
+    return isOthers(name, JackPortIsInput);
+}
+
 std::vector<std::string> JackMidiClient::sources() const
 {
     return others(JackPortIsOutput);

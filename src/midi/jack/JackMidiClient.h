@@ -68,6 +68,12 @@ public:
     // output), in the server's order. This client's own are left out.
     std::vector<std::string> sources() const;
     std::vector<std::string> destinations() const;
+    // Whether `name` is another client's MIDI port that sends (a source) or
+    // receives (a destination). Listing reads a slot of every port the
+    // server can hold, which the first time in a process is slow; this
+    // reads only up to the port's own.
+    bool isSource(const std::string& name) const;
+    bool isDestination(const std::string& name) const;
 
     // Makes the port "in" and connects `source` to it, and nothing else;
     // with an empty source the port waits for others to connect to it.
@@ -92,6 +98,7 @@ public:
 private:
     explicit JackMidiClient(EventHandler handler) : handler_(std::move(handler)) {}
     std::vector<std::string> others(unsigned long flags) const;
+    bool isOthers(const std::string& name, unsigned long flags) const;
     // Waits until `done` holds, a period at a time, for at most `limit` ms.
     template <typename Done>
     bool waitFor(Done done, int limitMs) const;

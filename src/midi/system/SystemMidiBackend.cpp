@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -190,6 +191,16 @@ struct SystemMidiBackend::Impl {
     std::unique_ptr<AlsaPortAnnouncements> announcements;
 #endif
 
+    // listBeside's listing, while it runs; a listing waits for it first.
+    std::mutex besideMutex;
+    std::future<void> listingBeside;
+    void finishListingBeside()
+    {
+        std::lock_guard lock(besideMutex);
+        if (listingBeside.valid())
+            listingBeside.get();
+    }
+
     // On ALSA: RtMidi's input, and our own output (where there is none,
     // RtMidi's).
     std::unique_ptr<RtMidiIn> in;
@@ -205,6 +216,8 @@ struct SystemMidiBackend::Impl {
 
     ~Impl()
     {
+        // The listing beside holds the client too.
+        finishListingBeside();
         // Before the handlers it calls go.
         jack.reset();
     }
@@ -421,8 +434,20 @@ std::string SystemMidiBackend::systemName() const
     return morvane::systemName(system());
 }
 
+void SystemMidiBackend::listBeside()
+{
+    std::shared_ptr<JackMidiClient> jack = impl_->jackClient();
+    if (!jack)
+        return;
+    std::lock_guard lock(impl_->besideMutex);
+    impl_->listingBeside = std::async(std::launch::async, [jack] {
+        static_cast<void>(jack->sources());
+    });
+}
+
 std::vector<std::string> SystemMidiBackend::inputNames()
 {
+    impl_->finishListingBeside();
     impl_->lookAgain();
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         impl_->inputSnapshot = jack->sources();
@@ -435,6 +460,7 @@ std::vector<std::string> SystemMidiBackend::inputNames()
 
 std::vector<std::string> SystemMidiBackend::outputNames()
 {
+    impl_->finishListingBeside();
     impl_->lookAgain();
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
         impl_->outputSnapshot = jack->destinations();
@@ -493,6 +519,28 @@ MidiError SystemMidiBackend::openOutput(int index)
         return error;
     impl_->outputOpen = true;
     return std::nullopt;
+}
+
+bool SystemMidiBackend::openInputNamed(const std::string& name, SysExHandler handler)
+{
+    const std::shared_ptr<JackMidiClient> jack = impl_->jackClient();
+    if (!jack || !jack->isSource(name))
+        return false;
+    closeInput();
+    impl_->setHandler(std::move(handler));
+    if (!jack->openInput(name))
+        return true;
+    impl_->setHandler(nullptr);
+    return false;
+}
+
+bool SystemMidiBackend::openOutputNamed(const std::string& name)
+{
+    const std::shared_ptr<JackMidiClient> jack = impl_->jackClient();
+    if (!jack || !jack->isDestination(name))
+        return false;
+    closeOutput();
+    return !jack->openOutput(name);
 }
 
 MidiError SystemMidiBackend::openVirtualInput(SysExHandler handler)

@@ -39,6 +39,9 @@ public:
     std::vector<std::string> outputNames() override;
     MidiError openInput(int index, SysExHandler handler) override;
     MidiError openOutput(int index) override;
+    // On JACK only: a port of another client's, by its full name.
+    bool openInputNamed(const std::string& name, SysExHandler handler) override;
+    bool openOutputNamed(const std::string& name) override;
     MidiError send(const std::uint8_t* data, std::size_t size) override;
     void setProgressHandler(SysExHandler handler) override;
     void closeInput() override;
@@ -60,6 +63,13 @@ public:
     // notices: without a MIDI system, on other platforms, and when the
     // announcements cannot be had or some were lost.
     bool portsMayHaveChanged() override;
+
+    // On JACK: lists the ports once on a thread of its own and forgets the
+    // lists. The first listing of a process is its slowest (it reads a slot
+    // of every port the server can hold, each the first time); this one
+    // takes that time beside the caller's work. A listing made meanwhile
+    // waits for it.
+    void listBeside();
 
     // The full names the virtual ports get, as other programs list them.
     std::string virtualInputName() const;
