@@ -1,8 +1,9 @@
 // Times start-up to the idle event loop, as a user starts the program: a new
 // process each run, the real MIDI system (JACK when a server runs), the
 // windows on the screen of the platform in use. Beside it, in the same run,
-// the floor: a process with an empty main window and one RtMidi JACK client;
-// and the same window with RtMidi's ports opened on the instrument's.
+// the floor: a process with an empty main window and one RtMidi JACK client
+// (with --idle also the same window with RtMidi's ports opened on the
+// instrument's).
 //
 //   startup_idle_bench [RUNS] [--idle SECONDS] [--pause MS] [--steps]
 //       (default 15 runs; set QT_QPA_PLATFORM and JACK_DEFAULT_SERVER as for
@@ -10,9 +11,11 @@
 //       its processor time over the last SECONDS - 1 of them is reported too,
 //       and that of the empty window with its RtMidi input wired to the
 //       instrument, and with RtMidi's input and output wired as the
-//       program's ports are. That last one's start-up is reported always:
-//       it lists the ports to find the instrument, as any program that
-//       talks to it does.
+//       program's ports are; and that last one's start-up, which lists the
+//       ports to find the instrument, as any program that talks to it does.
+//       (Its RtMidi ports now and then crash while they close, and the JACK
+//       server then takes seconds over the dead client, which can fall into
+//       the next start: so it is started only with --idle.)
 //       With --pause, the machine is left idle that long before each start,
 //       as a user starts the program on a quiet desktop (back to back, each
 //       start also waits for the JACK server to finish with the client the
@@ -238,7 +241,11 @@ Run spawnOnce(const char* self, const char* mode, const std::string& folder, int
     }
     ::close(out[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || text.empty())
+    // RtMidi's JACK ports now and then crash while they close, after the
+    // figures are out (two of them, in the wired floor): a floor's shutdown
+    // is not what is measured. The program's must end cleanly.
+    const bool floor = std::strcmp(mode, "program") != 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || (!floor && !WIFEXITED(status)) || text.empty())
         return run;
     std::istringstream figures(text);
     figures >> run.idleAfterMs >> run.shownAfterMs;
@@ -319,14 +326,14 @@ int main(int argc, char** argv)
             steadyBaseline.push_back(b.idleAfterMs);
         programCpu.push_back(p.idleCpuPercent);
         baselineCpu.push_back(b.idleCpuPercent);
-        const Run w = spawnOnce(argv[0], "wired", folder, staySeconds, pauseMs, stalls);
-        if (w.idleAfterMs < 0) {
-            std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
-            return 1;
-        }
-        wired.push_back(w.idleAfterMs);
-        wiredCpu.push_back(w.idleCpuPercent);
         if (staySeconds > 0) {
+            const Run w = spawnOnce(argv[0], "wired", folder, staySeconds, pauseMs, stalls);
+            if (w.idleAfterMs < 0) {
+                std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
+                return 1;
+            }
+            wired.push_back(w.idleAfterMs);
+            wiredCpu.push_back(w.idleCpuPercent);
             const Run wi = spawnOnce(argv[0], "wired-input", folder, staySeconds, pauseMs, stalls);
             if (wi.idleAfterMs < 0) {
                 std::fprintf(stderr, "startup_idle_bench: the baseline wired to the instrument did not start\n");
@@ -346,9 +353,11 @@ int main(int argc, char** argv)
     // and opens one of its own on each of the instrument's: the floor of
     // such a program (RtMidi makes a JACK client for each, where the
     // program has one for both).
-    const double w = median(wired);
-    std::printf("  empty window, RtMidi's input and output opened\n"
-                "  on the instrument's ports as the program's are %5.1f ms  (the program: %.2fx)\n", w, p / w);
+    if (!wired.empty()) {
+        const double w = median(wired);
+        std::printf("  empty window, RtMidi's input and output opened\n"
+                    "  on the instrument's ports as the program's are %5.1f ms  (the program: %.2fx)\n", w, p / w);
+    }
     const double shown = median(programShown);
     std::printf("the program's window on the screen and idle, the wait for the instrument's voice aside\n");
     std::printf("  the program                                 %7.1f ms  (%.2fx)\n", shown, shown / b);
