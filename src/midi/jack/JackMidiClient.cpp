@@ -80,17 +80,21 @@ std::vector<std::string> JackMidiClient::others(unsigned long flags) const
     const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
     if (ports == nullptr)
         return names;
-    const std::string own = clientName_ + ":";
     for (const char** port = ports; *port != nullptr; ++port)
-        if (std::strncmp(*port, own.c_str(), own.size()) != 0)
+        if (!isOwn(*port))
             names.emplace_back(*port);
     jack_free(ports);
     return names;
 }
 
+bool JackMidiClient::isOwn(std::string_view name) const
+{
+    return name.size() > clientName_.size() && name.starts_with(clientName_) && name[clientName_.size()] == ':';
+}
+
 bool JackMidiClient::isOthers(const std::string& name, unsigned long flags) const
 {
-    if (serverGone_ || name.rfind(clientName_ + ":", 0) == 0)
+    if (serverGone_ || isOwn(name))
         return false;
     const jack_port_t* port = jack_port_by_name(client_, name.c_str());
     return port != nullptr && (static_cast<unsigned long>(jack_port_flags(port)) & flags) != 0

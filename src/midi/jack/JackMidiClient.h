@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jack/ringbuffer.h>
@@ -98,6 +99,8 @@ public:
 private:
     explicit JackMidiClient(EventHandler handler) : handler_(std::move(handler)) {}
     std::vector<std::string> others(unsigned long flags) const;
+    // Whether the full port name is one of this client's ports.
+    bool isOwn(std::string_view name) const;
     bool isOthers(const std::string& name, unsigned long flags) const;
     // Waits until `done` holds, a period at a time, for at most `limit` ms.
     template <typename Done>

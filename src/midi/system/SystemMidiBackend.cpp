@@ -252,6 +252,17 @@ struct SystemMidiBackend::Impl {
         assembler.reset();
     }
 
+    // Our JACK input, connected from `source` (empty: a port others connect
+    // to); the handler is kept only while the input is open.
+    MidiError openJackInput(JackMidiClient& client, const std::string& source, SysExHandler h)
+    {
+        setHandler(std::move(h));
+        MidiError error = client.openInput(source);
+        if (error)
+            setHandler(nullptr);
+        return error;
+    }
+
     std::string noSystemText(const char* direction) const
     {
         std::lock_guard lock(systemMutex);
@@ -478,11 +489,7 @@ MidiError SystemMidiBackend::openInput(int index, SysExHandler handler)
     if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient()) {
         if (MidiError error = Impl::resolve(impl_->inputSnapshot, jack->sources(), index, "input", name))
             return error;
-        impl_->setHandler(std::move(handler));
-        MidiError error = jack->openInput(name);
-        if (error)
-            impl_->setHandler(nullptr);
-        return error;
+        return impl_->openJackInput(*jack, name, std::move(handler));
     }
     if (!impl_->in)
         return impl_->noSystemText("input");
@@ -527,11 +534,7 @@ bool SystemMidiBackend::openInputNamed(const std::string& name, SysExHandler han
     if (!jack || !jack->isSource(name))
         return false;
     closeInput();
-    impl_->setHandler(std::move(handler));
-    if (!jack->openInput(name))
-        return true;
-    impl_->setHandler(nullptr);
-    return false;
+    return !impl_->openJackInput(*jack, name, std::move(handler));
 }
 
 bool SystemMidiBackend::openOutputNamed(const std::string& name)
@@ -546,13 +549,8 @@ bool SystemMidiBackend::openOutputNamed(const std::string& name)
 MidiError SystemMidiBackend::openVirtualInput(SysExHandler handler)
 {
     closeInput();
-    if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient()) {
-        impl_->setHandler(std::move(handler));
-        MidiError error = jack->openInput({});
-        if (error)
-            impl_->setHandler(nullptr);
-        return error;
-    }
+    if (const std::shared_ptr<JackMidiClient> jack = impl_->jackClient())
+        return impl_->openJackInput(*jack, {}, std::move(handler));
     if (!impl_->in)
         return impl_->noSystemText("input");
     impl_->setHandler(std::move(handler));
