@@ -20,7 +20,8 @@
 //       as a user starts the program on a quiet desktop (back to back, each
 //       start also waits for the JACK server to finish with the client the
 //       last one closed, which hides part of the program's own start-up).
-//       With --steps, the times of the steps of the program's last start-up.
+//       With --steps, the times of the steps of the program's last start-up
+//       and the processor time its main thread had used by each.
 //
 // The program finds its instrument (a morvane-sim) on the ports it was left
 // on, as a returning user's does. Each run spawns this program again, in "program" or "baseline" mode; the
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -177,7 +179,11 @@ int runProgram(const char* settingsFolder)
     std::FILE* steps = std::fopen((std::string(settingsFolder) + "/steps.txt").c_str(), "w");
     shell.setStepObserver([&app, &shownAt, steps](const QString& step) {
         if (steps != nullptr) {
-            std::fprintf(steps, "%7.1f  %s\n", sinceSpawn(), qPrintable(step));
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            std::fprintf(steps, "%7.1f  %7.1f  %s\n", sinceSpawn(),
+                         static_cast<double>(used.tv_sec) * 1000.0 + static_cast<double>(used.tv_nsec) / 1e6,
+                         qPrintable(step));
             std::fflush(steps);
         }
         if (step == QLatin1String("fetch voice"))
@@ -378,7 +384,8 @@ int main(int argc, char** argv)
                     "  to the instrument as the program's are      %7.2f %%\n", median(wiredCpu));
     }
     if (showSteps) {
-        std::printf("the steps of the program's last start-up, ms after its spawn\n");
+        std::printf("the steps of the program's last start-up: ms after its spawn, and the processor time its main\n"
+                    "thread had used by then\n");
         std::ifstream steps(folder + "/steps.txt");
         for (std::string line; std::getline(steps, line);)
             std::printf("  %s\n", line.c_str());
