@@ -74,7 +74,7 @@ struct AppContext {
     // Windows, by the names the rest of the program knows them by.
     MadeOnUse<TMIDIOpenError> MIDIOpenError;
     TMainForm* MainForm = nullptr;
-    TSetDevices* SetDevices = nullptr;
+    MadeOnUse<TSetDevices> SetDevices;
     MadeOnUse<TAWMEdit> AWMEdit;
     MadeOnUse<TFMEdit> FMEdit;
     MadeOnUse<TVoiceCommonEdit> VoiceCommonEdit;

@@ -200,24 +200,9 @@ void AppShell::createWindows()
     context_.MainForm = mainForm_.get();
     midiPort_->setLinkListener([this] { mainForm_->showLinkState(); });
     step(QStringLiteral("TMainForm"));
-    setDevices_ = std::make_unique<TSetDevices>(*settings_, *midiPort_, stripPicture_);
-    context_.SetDevices = setDevices_.get();
-    if (systemBackend_ != nullptr) {
-        // "Find instrument" opens ports of its own on the MIDI system the
-        // program uses (the one found by now, when it was found late).
-        setDevices_->setSearchBackendFactory([system = systemBackend_] {
-            const SystemMidiBackend::System choice = system->system().value_or(SystemMidiBackend::System::Automatic);
-            return [choice](const std::string& clientName) -> std::unique_ptr<MidiBackend> {
-                return std::make_unique<SystemMidiBackend>(clientName, choice);
-            };
-        });
-    }
-    // The AWM editor shows the model too.
-    setDevices_->setModelListener([this] {
-        if (awmEdit_)
-            awmEdit_->updateDisplay();
-    });
-    step(QStringLiteral("TSetDevices"));
+    // The device dialog is made the first time it is shown (from the menu,
+    // or by the first-run rule); it lists the ports as it shows.
+    context_.SetDevices.setMaker([this] { return makeSetDevices(); });
     // The editors are made the first time they are asked for (shown from
     // the menu, or reached through the context); each joins the services,
     // which refresh and hide them all through that one list.
@@ -248,12 +233,28 @@ void AppShell::createWindows()
     context_.noMIDIData.setMaker([this] { return makeDialog(noMIDIData_, "TnoMIDIData"); });
     context_.DataReceivedForm.setMaker([this] { return makeDialog(dataReceivedForm_, "TDataReceivedForm"); });
     context_.SelectVoiceType.setMaker([this] { return makeDialog(selectVoiceType_, "TSelectVoiceType"); });
+}
 
-    // Where the ports were opened by their names alone, nothing is listed
-    // yet: the dialog lists the ports when it is shown.
-    if (midiPort_->devicesListed())
-        setDevices_->populate();
-    step(QStringLiteral("TSetDevices.populate"));
+TSetDevices* AppShell::makeSetDevices()
+{
+    setDevices_ = std::make_unique<TSetDevices>(*settings_, *midiPort_, stripPicture_);
+    if (systemBackend_ != nullptr) {
+        // "Find instrument" opens ports of its own on the MIDI system the
+        // program uses (the one found by now, when it was found late).
+        setDevices_->setSearchBackendFactory([system = systemBackend_] {
+            const SystemMidiBackend::System choice = system->system().value_or(SystemMidiBackend::System::Automatic);
+            return [choice](const std::string& clientName) -> std::unique_ptr<MidiBackend> {
+                return std::make_unique<SystemMidiBackend>(clientName, choice);
+            };
+        });
+    }
+    // The AWM editor shows the model too.
+    setDevices_->setModelListener([this] {
+        if (awmEdit_)
+            awmEdit_->updateDisplay();
+    });
+    step(QStringLiteral("TSetDevices"));
+    return setDevices_.get();
 }
 
 template <typename Dialog>
@@ -290,8 +291,8 @@ void AppShell::applyFirstRunRule()
     if (settings_->settingsFound)
         return;
     step(QStringLiteral("first-run device selection"));
-    setDevices_->offerFindInstrument();
-    modal_.showModal(*setDevices_);
+    context_.SetDevices->offerFindInstrument();
+    modal_.showModal(*context_.SetDevices);
 }
 
 QString AppShell::defaultLibraryPath(QString& notice)

@@ -113,6 +113,8 @@ private:
     // start-up trace.
     template <typename Editor>
     Editor* makeEditor(std::unique_ptr<Editor>& editor, const char* menuItem, const char* name);
+    // Makes the device dialog on its first use.
+    TSetDevices* makeSetDevices();
     // Makes a dialog on its first use.
     template <typename Dialog>
     Dialog* makeDialog(std::unique_ptr<Dialog>& dialog, const char* name);

@@ -33,7 +33,6 @@ namespace {
 
 const QStringList kMadeInOrder{
     "Settings", "MidiPort", "VoiceData", "VoiceLibrary", "application title", "TMainForm",
-    "TSetDevices", "TSetDevices.populate",
 };
 
 // The values the program stores: the six settings, the two devices' names,
@@ -111,7 +110,7 @@ private slots:
         // The first start offers to look for the instrument.
         QVERIFY2(offered.contains("Find instrument"), qPrintable(offered));
 
-        QCOMPARE(shell.trace(), (kMadeInOrder + QStringList{"first-run device selection", "refreshEditors",
+        QCOMPARE(shell.trace(), (kMadeInOrder + QStringList{"first-run device selection", "TSetDevices", "refreshEditors",
                                                             "fetch voice", "event loop", "MidiPort.close",
                                                             "saveSettings"}));
         QCOMPARE(modal.shownCount(), 1);  // the device dialog
@@ -161,6 +160,8 @@ private slots:
 
         QVERIFY(!shell.trace().contains("first-run device selection"));
         QCOMPARE(shell.trace().mid(0, kMadeInOrder.size()), kMadeInOrder);
+        // The device dialog is made only when it is shown.
+        QVERIFY(!shell.trace().contains("TSetDevices"));
         QVERIFY(mainWindowShown);
         const QSettings stored(storePath(), QSettings::IniFormat);
         QCOMPARE(stored.allKeys().size(), kStoredValues);
@@ -224,7 +225,7 @@ private slots:
         AppShell shell(*app(), modal, store());
         useTestMachine(shell);
         shell.setStepObserver([](const QString& step) {
-            if (step == QLatin1String("TSetDevices"))
+            if (step == QLatin1String("TMainForm"))
                 throw std::runtime_error("Out of windows");
             quitWhenRunning(step);  // in case it is reached after all
         });
@@ -232,8 +233,8 @@ private slots:
 
         QCOMPARE(reports, QStringList{"Out of windows"});
         const QStringList trace = shell.trace();
-        QCOMPARE(trace.mid(0, kMadeInOrder.indexOf("TSetDevices") + 1),
-                 kMadeInOrder.mid(0, kMadeInOrder.indexOf("TSetDevices") + 1));
+        QCOMPARE(trace.mid(0, kMadeInOrder.indexOf("TMainForm") + 1),
+                 kMadeInOrder.mid(0, kMadeInOrder.indexOf("TMainForm") + 1));
         QVERIFY(!trace.contains("event loop"));
         QCOMPARE(trace.mid(trace.size() - 3),
                  (QStringList{"exception: Out of windows", "MidiPort.close", "saveSettings"}));
