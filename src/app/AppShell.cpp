@@ -84,10 +84,6 @@ int AppShell::run()
 
 void AppShell::startUp()
 {
-    // The pictures the windows show first are drawn beside the making of
-    // the objects before them: the first text drawn loads fonts, which is
-    // slow.
-    startPictures_ = std::async(std::launch::async, artwork::drawStartPictures);
     exitSignals_ = exitsignals::watch([this] { endOnRequest(); });
     sessionEnd_ = QObject::connect(&app_, &QGuiApplication::commitDataRequest, [this] { endOnRequest(); });
     settings_ = std::make_unique<Settings>(std::move(store_));
@@ -185,12 +181,13 @@ void AppShell::createWindows()
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     // The installed menu entry and icon are found by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
-    const artwork::StartPictures pictures = startPictures_.get();
+    // Drawn here, on the thread that makes the windows: the fonts the
+    // strip's text loads are then loaded for the windows too.
     QIcon icon;
-    for (const QImage& size : pictures.icons)
-        icon.addPixmap(QPixmap::fromImage(size));
+    for (const int size : artwork::kWindowIconSizes)
+        icon.addPixmap(QPixmap::fromImage(artwork::programIcon(size)));
     QApplication::setWindowIcon(icon);
-    stripPicture_ = QPixmap::fromImage(pictures.strip);
+    stripPicture_ = artwork::stripPicture();
     context_.stripPicture = &stripPicture_;
     step(QStringLiteral("application title"));
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "AppContext.h"
-#include "Artwork.h"
 #include "Clock.h"
 
+#include <QPixmap>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -141,9 +141,6 @@ private:
     QString startFile_;
     std::optional<std::chrono::milliseconds> replyWait_;
     QString libraryNotice_;
-    // Drawn on a thread from the start of start-up; taken when the windows
-    // are made.
-    std::future<artwork::StartPictures> startPictures_;
     QPixmap stripPicture_;
 
     // Owned here for the whole run, in creation order; none is re-created.

@@ -227,10 +227,7 @@ QImage programIcon(int size)
     return icon;
 }
 
-namespace {
-
-// Drawn into an image, so that any thread may draw it.
-QImage stripImage()
+QPixmap stripPicture()
 {
     QImage picture = blankPicture(QColor(16, 24, 56), Qt::black);
     QPainter p(&picture);
@@ -245,23 +242,7 @@ QImage stripImage()
         return std::sin(phase + 1.6 * std::sin(3 * phase));
     });
     p.end();
-    return picture;
-}
-
-} // namespace
-
-QPixmap stripPicture()
-{
-    return QPixmap::fromImage(stripImage());
-}
-
-StartPictures drawStartPictures()
-{
-    StartPictures pictures;
-    pictures.strip = stripImage();
-    for (std::size_t i = 0; i < pictures.icons.size(); ++i)
-        pictures.icons[i] = programIcon(kWindowIconSizes[i]);
-    return pictures;
+    return QPixmap::fromImage(picture);
 }
 
 QPixmap aboutPicture()

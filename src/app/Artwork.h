@@ -4,8 +4,6 @@
 
 #include "Version.h"
 
-#include <array>
-#include <iterator>
 #include <string_view>
 
 #include <QIcon>
@@ -51,16 +49,6 @@ inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // a quarter of a megabyte; title bars and task switchers use the small ones,
 // and the launcher takes the large ones from the installed theme icons.
 inline constexpr int kWindowIconSizes[] = {16, 22, 24, 32, 48, 64};
-
-// What start-up shows first: the strip picture and the program's icon in
-// every window size. Any thread may draw them, so start-up draws them (the first
-// text drawn loads fonts, which is slow) while it makes the objects before
-// the main window.
-struct StartPictures {
-    QImage strip;
-    std::array<QImage, std::size(kWindowIconSizes)> icons;
-};
-StartPictures drawStartPictures();
 
 // "Version 2.2" in teal bold, centred, for the foot of a picture strip.
 QLabel* makeVersionLabel(QWidget* parent);
