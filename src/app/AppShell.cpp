@@ -443,6 +443,39 @@ void AppShell::watchPorts()
         QTimer::singleShot(kPortWatchMs / 2, portWatch_.get(), [this] { systemBackend_->listBeside(); });
 }
 
+namespace {
+
+// Makes `window` (hidden, its style applied) unless it exists; whether it
+// was made now.
+template <typename Window>
+bool madeNow(const MadeOnUse<Window>& window)
+{
+    if (window.made() != nullptr)
+        return false;
+    window->ensurePolished();
+    return true;
+}
+
+} // namespace
+
+void AppShell::makeWindowsAhead()
+{
+    // Made on the first opening, an editor held the program for 20-50 ms;
+    // made here, between the user's actions, one at a time.
+    makeAhead_ = std::make_unique<QTimer>();
+    makeAhead_->setSingleShot(true);
+    makeAhead_->setInterval(kMakeAheadMs);
+    QObject::connect(makeAhead_.get(), &QTimer::timeout, [this] {
+        const bool made = madeNow(context_.AWMEdit) || madeNow(context_.FMEdit) || madeNow(context_.VectorEdit)
+                          || madeNow(context_.VoiceCommonEdit) || madeNow(context_.SetDevices);
+        if (made) {
+            makeAhead_->setInterval(kMakeAheadGapMs);
+            makeAhead_->start();
+        }
+    });
+    makeAhead_->start();
+}
+
 void AppShell::runEventLoop()
 {
     // An exception may have escaped a dialog shown during start-up, or the
@@ -458,6 +491,7 @@ void AppShell::runEventLoop()
     step(QStringLiteral("event loop"));
     // From here on an exception in a handler is reported and the program goes on.
     app_.setReporter([this](const QString& message) { reportException(message); });
+    makeWindowsAhead();
     app_.exec();
     app_.setReporter(nullptr);
 }
@@ -487,6 +521,7 @@ void AppShell::reportException(const QString& message)
 void AppShell::shutDown()
 {
     portWatch_.reset();
+    makeAhead_.reset();
     exitSignals_.reset();
     QObject::disconnect(sessionEnd_);
     if (services_)

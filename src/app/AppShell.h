@@ -93,6 +93,10 @@ public:
     // How often the chosen ports are looked for while the program runs.
     // The outcome of each send comes from the sending thread as it happens.
     static constexpr int kPortWatchMs = 500;
+    // When the windows not shown yet start to be made ahead, after the
+    // event loop first runs, and the pause between two of them.
+    static constexpr int kMakeAheadMs = 300;
+    static constexpr int kMakeAheadGapMs = 50;
 
 private:
     void createObjects();
@@ -122,6 +126,10 @@ private:
     void linkEditors();
     void refreshEditors();
     void watchPorts();
+    // Makes the editors and the device dialog, hidden, one at a time soon
+    // after the main window is up, so that the first opening of each costs
+    // its showing alone.
+    void makeWindowsAhead();
     void runEventLoop();
     void endOnRequest();
     void reportException(const QString& message);
@@ -172,6 +180,7 @@ private:
     std::unique_ptr<TDataReceivedForm> dataReceivedForm_;
     std::unique_ptr<TSelectVoiceType> selectVoiceType_;
     std::unique_ptr<QTimer> portWatch_;
+    std::unique_ptr<QTimer> makeAhead_;
     std::unique_ptr<QObject> exitSignals_;
     std::unique_ptr<QObject> placeKeeper_;
     QMetaObject::Connection sessionEnd_;

@@ -11,7 +11,11 @@
 #include "ModalHost.h"
 #include "MorvaneApplication.h"
 #include "Settings.h"
+#include "TAWMEdit.h"
+#include "TFMEdit.h"
 #include "TSetDevices.h"
+#include "TVectorEdit.h"
+#include "TVoiceCommonEdit.h"
 #include "VoiceData.h"
 #include "VoiceLibrary.h"
 #include "VoiceParameters.h"
@@ -167,6 +171,47 @@ private slots:
         QCOMPARE(stored.allKeys().size(), kStoredValues);
         QCOMPARE(stored.value("MIDI Channel").toString(), QStringLiteral("15"));
         QCOMPARE(stored.value("Auto send").toString(), QStringLiteral("0"));
+    }
+
+    // Soon after the main window is up, the editors and the device dialog
+    // are made, hidden, so that opening one costs its showing alone; none
+    // shows, and none keeps a place it was never shown at.
+    void theWindowsNotShownYetAreMadeAheadHidden()
+    {
+        {
+            QSettings earlier(storePath(), QSettings::IniFormat);
+            earlier.setValue("MIDI Channel", "0");
+        }
+        ModalHost modal;
+        AppShell shell(*app(), modal, store());
+        useTestMachine(shell);
+        QList<QWidget*> made;
+        QTimer poll;
+        shell.setStepObserver([&](const QString& step) {
+            if (step != QLatin1String("event loop"))
+                return;
+            QTimer::singleShot(20000, qApp, &QCoreApplication::quit);  // in case they never are
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                const AppContext& context = shell.context();
+                made = {context.AWMEdit.made(), context.FMEdit.made(), context.VectorEdit.made(),
+                        context.VoiceCommonEdit.made(), context.SetDevices.made()};
+                if (!made.contains(nullptr))
+                    QCoreApplication::quit();
+            });
+            poll.start(20);
+        });
+        QCOMPARE(shell.run(), 0);
+
+        QVERIFY(!made.contains(nullptr));
+        for (const QWidget* window : made)
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        // Each is in the trace once, after the event loop started.
+        const QStringList trace = shell.trace();
+        for (const char* name : {"TAWMEdit", "TFMEdit", "TVectorEdit", "TVoiceCommonEdit", "TSetDevices"}) {
+            QCOMPARE(trace.count(name), 1);
+            QVERIFY(trace.indexOf(name) > trace.indexOf("event loop"));
+        }
+        QCOMPARE(QSettings(storePath(), QSettings::IniFormat).allKeys().size(), kStoredValues);
     }
 
     // Once running, an exception in a handler or inside a modal dialog is
