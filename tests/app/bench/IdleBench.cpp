@@ -22,6 +22,11 @@
 //       last one closed, which hides part of the program's own start-up).
 //       With --steps, the times of the steps of the program's last start-up
 //       and the processor time its main thread had used by each.
+//       With --open-windows, also how long the first opening of each editor
+//       and of the device dialog holds the program (made, shown, the event
+//       loop idle again): opened as soon as the program is idle, and opened
+//       after it has been up 1.5 s, each in RUNS processes of their own. At
+//       once only the windows not yet made count, later only those made.
 //
 // The program finds its instrument (a morvane-sim) on the ports it was left
 // on, as a returning user's does. Each run spawns this program again, in "program" or "baseline" mode; the
@@ -32,6 +37,11 @@
 #include "ModalHost.h"
 #include "MorvaneApplication.h"
 #include "SimProcess.h"
+#include "TAWMEdit.h"
+#include "TFMEdit.h"
+#include "TSetDevices.h"
+#include "TVectorEdit.h"
+#include "TVoiceCommonEdit.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -68,6 +78,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kSpawnedAt = "MORVANE_IDLE_BENCH_SPAWNED_AT";
 constexpr const char* kStayIdle = "MORVANE_IDLE_BENCH_STAY";   // seconds
+constexpr const char* kOpenAfter = "MORVANE_IDLE_BENCH_OPEN_AFTER";   // ms after the first idle loop
+constexpr const char* kWindowNames[] = {"AWMEdit", "FMEdit", "VectorEdit", "VoiceCommonEdit", "SetDevices"};
 
 // Milliseconds since the parent spawned this process.
 double sinceSpawn()
@@ -78,16 +90,18 @@ double sinceSpawn()
     return static_cast<double>(now - spawned) / 1000.0;
 }
 
-// Once the event loop has nothing left to do: print the time, and end at
-// once or after staying idle as long as asked.
+// Once the event loop has nothing left to do: print the time, and (unless
+// told not to) end at once or after staying idle as long as asked.
 // `shownAt` is when the window was first on the screen with nothing left to
 // do, a wait for the instrument aside; negative when that is now.
-void reportWhenIdle(QCoreApplication& app, const double& shownAt)
+void reportWhenIdle(QCoreApplication& app, const double& shownAt, bool thenEnd = true)
 {
-    QTimer::singleShot(0, &app, [&app, &shownAt] {
+    QTimer::singleShot(0, &app, [&app, &shownAt, thenEnd] {
         const double now = sinceSpawn();
         std::printf("%.1f %.1f\n", now, shownAt < 0 ? now : shownAt);
         std::fflush(stdout);
+        if (!thenEnd)
+            return;
         const char* stay = std::getenv(kStayIdle);
         QTimer::singleShot(stay ? std::atoi(stay) * 1000 : 0, &app, &QCoreApplication::quit);
     });
@@ -158,6 +172,41 @@ int runBaseline(int argc, char** argv, Wired wired)
     return app.exec();
 }
 
+// Opens each window the bench times, one after another with a pause
+// between, writing how long each held the program into `out`, then ends
+// the program.
+void openWindows(QCoreApplication& app, const morvane::AppContext& context, const std::string& out, int index = 0)
+{
+    if (index == static_cast<int>(std::size(kWindowNames))) {
+        app.quit();
+        return;
+    }
+    const auto from = Clock::now();
+    QWidget* window = nullptr;
+    bool madeBefore = false;
+    const auto take = [&window, &madeBefore](const auto& lazy) {
+        madeBefore = lazy.made() != nullptr;
+        window = lazy.get();
+    };
+    switch (index) {
+    case 0: take(context.AWMEdit); break;
+    case 1: take(context.FMEdit); break;
+    case 2: take(context.VectorEdit); break;
+    case 3: take(context.VoiceCommonEdit); break;
+    default: take(context.SetDevices); break;
+    }
+    window->show();
+    QTimer::singleShot(0, &app, [&app, &context, out, index, window, from, madeBefore] {
+        const double held = std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+        if (std::FILE* file = std::fopen(out.c_str(), "a")) {
+            std::fprintf(file, "%d %.2f %d\n", index, held, madeBefore ? 1 : 0);
+            std::fclose(file);
+        }
+        window->hide();
+        QTimer::singleShot(20, &app, [&app, &context, out, index] { openWindows(app, context, out, index + 1); });
+    });
+}
+
 int runProgram(const char* settingsFolder)
 {
     // As the program's main does.
@@ -177,7 +226,7 @@ int runProgram(const char* settingsFolder)
     double shownAt = -1;
     // Each step of start-up and when it ended, for --steps.
     std::FILE* steps = std::fopen((std::string(settingsFolder) + "/steps.txt").c_str(), "w");
-    shell.setStepObserver([&app, &shownAt, steps](const QString& step) {
+    shell.setStepObserver([&app, &shownAt, steps, &shell, settingsFolder](const QString& step) {
         if (steps != nullptr) {
             timespec used{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
@@ -188,8 +237,14 @@ int runProgram(const char* settingsFolder)
         }
         if (step == QLatin1String("fetch voice"))
             QTimer::singleShot(0, &app, [&shownAt] { shownAt = sinceSpawn(); });
-        if (step == QLatin1String("event loop"))
+        if (step == QLatin1String("event loop") && std::getenv(kOpenAfter) != nullptr) {
+            reportWhenIdle(app, shownAt, false);  // the figures; the windows then end the program
+            QTimer::singleShot(std::atoi(std::getenv(kOpenAfter)), &app, [&app, &shell, settingsFolder] {
+                openWindows(app, shell.context(), std::string(settingsFolder) + "/opened.txt");
+            });
+        } else if (step == QLatin1String("event loop")) {
             reportWhenIdle(app, shownAt);
+        }
     });
     const int status = shell.run();
     if (steps != nullptr)
@@ -199,7 +254,7 @@ int runProgram(const char* settingsFolder)
 
 // Spawns this program in `mode`; its figures, or a negative time.
 Run spawnOnce(const char* self, const char* mode, const std::string& folder, int staySeconds, int pauseMs,
-              morvane::test::MachineStallWatch& stalls)
+              morvane::test::MachineStallWatch& stalls, int openAfterMs = -1)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     const long long now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
@@ -212,6 +267,9 @@ Run spawnOnce(const char* self, const char* mode, const std::string& folder, int
     const std::string stay = std::string(kStayIdle) + "=" + std::to_string(staySeconds);
     if (staySeconds > 0)
         env.push_back(const_cast<char*>(stay.c_str()));
+    const std::string openAfter = std::string(kOpenAfter) + "=" + std::to_string(openAfterMs);
+    if (openAfterMs >= 0)
+        env.push_back(const_cast<char*>(openAfter.c_str()));
     env.push_back(nullptr);
     Run run;
     int out[2];
@@ -281,9 +339,12 @@ int main(int argc, char** argv)
     int staySeconds = 0;
     int pauseMs = 0;
     bool showSteps = false;
+    bool openWindows = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--steps") == 0)
             showSteps = true;
+        else if (std::strcmp(argv[i], "--open-windows") == 0)
+            openWindows = true;
         else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             staySeconds = std::max(2, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc)
@@ -389,6 +450,36 @@ int main(int argc, char** argv)
         std::ifstream steps(folder + "/steps.txt");
         for (std::string line; std::getline(steps, line);)
             std::printf("  %s\n", line.c_str());
+    }
+    if (openWindows) {
+        std::printf("the first opening of each window: how long it held the program, median of %d processes\n"
+                    "(ms; as soon as the program is idle / after it has been up 1.5 s)\n", runs);
+        const std::string opened = folder + "/opened.txt";
+        std::vector<double> held[2][std::size(kWindowNames)];
+        for (int i = 0; i < runs; ++i) {
+            for (int late = 0; late < 2; ++late) {
+                std::remove(opened.c_str());
+                spawnOnce(argv[0], "program", folder, 0, pauseMs, stalls, late ? 1500 : 0);
+                std::ifstream figures(opened);
+                int index = 0;
+                double ms = 0;
+                int madeBefore = 0;
+                // Only the openings of windows made on opening (at once) and
+                // made before (later) count.
+                while (figures >> index >> ms >> madeBefore)
+                    if (index >= 0 && index < static_cast<int>(std::size(kWindowNames)) && madeBefore == late)
+                        held[late][index].push_back(ms);
+            }
+        }
+        for (std::size_t w = 0; w < std::size(kWindowNames); ++w) {
+            if (held[0][w].empty() && held[1][w].empty()) {
+                std::fprintf(stderr, "startup_idle_bench: the %s window did not open\n", kWindowNames[w]);
+                return 1;
+            }
+            const auto figure = [](const std::vector<double>& ms) { return ms.empty() ? -1.0 : median(ms); };
+            std::printf("  %-16s %7.1f  %7.1f   (%zu and %zu openings)\n", kWindowNames[w], figure(held[0][w]),
+                        figure(held[1][w]), held[0][w].size(), held[1][w].size());
+        }
     }
     stalls.report();
     return 0;
