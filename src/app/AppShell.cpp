@@ -197,8 +197,9 @@ void AppShell::createWindows()
     context_.MainForm = mainForm_.get();
     midiPort_->setLinkListener([this] { mainForm_->showLinkState(); });
     step(QStringLiteral("TMainForm"));
-    // The device dialog is made the first time it is shown (from the menu,
-    // or by the first-run rule); it lists the ports as it shows.
+    // The device dialog is made the first time it is asked for (by the
+    // first-run rule, the menu, or the making ahead once the program runs);
+    // it lists the ports as it shows.
     context_.SetDevices.setMaker([this] { return makeSetDevices(); });
     // The editors are made the first time they are asked for (shown from
     // the menu, or reached through the context); each joins the services,
@@ -460,8 +461,9 @@ bool madeNow(const MadeOnUse<Window>& window)
 
 void AppShell::makeWindowsAhead()
 {
-    // Made on the first opening, an editor held the program for 20-50 ms;
-    // made here, between the user's actions, one at a time.
+    // Made on its first opening, a window held the program 10-60 ms; made
+    // here, one at a time while the user has hardly begun, its first opening
+    // costs its showing alone.
     makeAhead_ = std::make_unique<QTimer>();
     makeAhead_->setSingleShot(true);
     makeAhead_->setInterval(kMakeAheadMs);
