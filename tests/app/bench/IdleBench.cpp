@@ -339,12 +339,12 @@ int main(int argc, char** argv)
     int staySeconds = 0;
     int pauseMs = 0;
     bool showSteps = false;
-    bool openWindows = false;
+    bool timeOpenings = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--steps") == 0)
             showSteps = true;
         else if (std::strcmp(argv[i], "--open-windows") == 0)
-            openWindows = true;
+            timeOpenings = true;
         else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             staySeconds = std::max(2, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc)
@@ -451,7 +451,7 @@ int main(int argc, char** argv)
         for (std::string line; std::getline(steps, line);)
             std::printf("  %s\n", line.c_str());
     }
-    if (openWindows) {
+    if (timeOpenings) {
         std::printf("the first opening of each window: how long it held the program, median of %d processes\n"
                     "(ms; as soon as the program is idle / after it has been up 1.5 s)\n", runs);
         const std::string opened = folder + "/opened.txt";
