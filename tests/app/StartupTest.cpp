@@ -164,7 +164,7 @@ private slots:
 
         QVERIFY(!shell.trace().contains("first-run device selection"));
         QCOMPARE(shell.trace().mid(0, kMadeInOrder.size()), kMadeInOrder);
-        // The device dialog is made only when it is shown.
+        // A returning user's start-up does not make the device dialog.
         QVERIFY(!shell.trace().contains("TSetDevices"));
         QVERIFY(mainWindowShown);
         const QSettings stored(storePath(), QSettings::IniFormat);
