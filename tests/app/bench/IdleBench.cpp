@@ -5,7 +5,7 @@
 // (with --idle also the same window with RtMidi's ports opened on the
 // instrument's).
 //
-//   startup_idle_bench [RUNS] [--idle SECONDS] [--pause MS] [--steps]
+//   startup_idle_bench [RUNS] [--idle SECONDS] [--pause MS] [--steps] [--open-windows]
 //       (default 15 runs; set QT_QPA_PLATFORM and JACK_DEFAULT_SERVER as for
 //       the program). With --idle, each process then stays idle that long and
 //       its processor time over the last SECONDS - 1 of them is reported too,
@@ -237,13 +237,14 @@ int runProgram(const char* settingsFolder)
         }
         if (step == QLatin1String("fetch voice"))
             QTimer::singleShot(0, &app, [&shownAt] { shownAt = sinceSpawn(); });
-        if (step == QLatin1String("event loop") && std::getenv(kOpenAfter) != nullptr) {
-            reportWhenIdle(app, shownAt, false);  // the figures; the windows then end the program
-            QTimer::singleShot(std::atoi(std::getenv(kOpenAfter)), &app, [&app, &shell, settingsFolder] {
-                openWindows(app, shell.context(), std::string(settingsFolder) + "/opened.txt");
-            });
-        } else if (step == QLatin1String("event loop")) {
-            reportWhenIdle(app, shownAt);
+        if (step == QLatin1String("event loop")) {
+            // With windows to open, they end the program once opened.
+            const char* openAfter = std::getenv(kOpenAfter);
+            reportWhenIdle(app, shownAt, openAfter == nullptr);
+            if (openAfter != nullptr)
+                QTimer::singleShot(std::atoi(openAfter), &app, [&app, &shell, settingsFolder] {
+                    openWindows(app, shell.context(), std::string(settingsFolder) + "/opened.txt");
+                });
         }
     });
     const int status = shell.run();
