@@ -307,6 +307,28 @@ QPixmap autoSendPicture(bool on)
     return pixmap;
 }
 
+QPixmap moreArrows(Qt::ArrowType towards, const QColor& colour, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Drawn pointing right on a 16-pixel square, then turned.
+    p.translate(size / 2.0, size / 2.0);
+    p.scale(size / 16.0, size / 16.0);
+    switch (towards) {
+    case Qt::LeftArrow: p.rotate(180); break;
+    case Qt::DownArrow: p.rotate(90); break;
+    case Qt::UpArrow: p.rotate(-90); break;
+    default: break;
+    }
+    p.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const qreal x : {-4.0, 0.5})
+        p.drawPolyline(QPolygonF{QPointF(x, -3.5), QPointF(x + 3.5, 0), QPointF(x, 3.5)});
+    p.end();
+    return pixmap;
+}
+
 QLabel* makeVersionLabel(QWidget* parent)
 {
     auto* label = new QLabel(QString::fromLatin1(kVersionText), parent);

@@ -50,6 +50,10 @@ inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // and the launcher takes the large ones from the installed theme icons.
 inline constexpr int kWindowIconSizes[] = {16, 22, 24, 32, 48, 64};
 
+// The picture of a bar's button for what does not fit: two chevrons in
+// `colour`, pointing `towards` the items left out, `size` pixels square.
+QPixmap moreArrows(Qt::ArrowType towards, const QColor& colour, int size);
+
 // "Version 2.2" in teal bold, centred, for the foot of a picture strip.
 QLabel* makeVersionLabel(QWidget* parent);
 

@@ -1,12 +1,17 @@
 #include "MorvaneApplication.h"
 
+#include "ProgramStyle.h"
+
 #include <QTimer>
 
 #include <exception>
 
 namespace morvane {
 
-MorvaneApplication::MorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+MorvaneApplication::MorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setStyle(new ProgramStyle);
+}
 
 bool MorvaneApplication::notify(QObject* receiver, QEvent* event)
 {

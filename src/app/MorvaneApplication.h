@@ -4,6 +4,7 @@
 // exception is handed to it once the event has been dealt with and the
 // program goes on. Otherwise (starting up) it is kept and the event loop is
 // told to end; the start-up sequence then reports it and shuts down in order.
+// It sets the program's style (ProgramStyle) before any window is made.
 #pragma once
 
 #include <QApplication>

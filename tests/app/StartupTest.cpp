@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QMenuBar>
 
 #include <cstring>
 #include <stdexcept>
@@ -96,6 +98,42 @@ private slots:
     {
         QFile::remove(storePath());
         QFile::remove(libraryPath());
+    }
+
+    // Reading a picture from a file loads every image format plugin Qt has,
+    // which costs the start-up a few milliseconds: everything the main window
+    // shows is drawn by the program, the menu bar's button for the menus that
+    // do not fit included. First, before anything in this process reads a
+    // picture.
+    void startUpLoadsNoImagePlugin()
+    {
+        {
+            QSettings earlier(storePath(), QSettings::IniFormat);
+            earlier.setValue("MIDI Channel", "0");
+        }
+        ModalHost modal;
+        AppShell shell(*app(), modal, store());
+        useTestMachine(shell);
+        QStringList imagePlugins;
+        QIcon more;
+        shell.setStepObserver([&](const QString& step) {
+            if (step != QLatin1String("event loop"))
+                return;
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            QVERIFY(maps.open(QIODevice::ReadOnly | QIODevice::Text));
+            for (const QByteArray& line : maps.readAll().split('\n'))
+                if (line.contains("/imageformats/"))
+                    imagePlugins << QString::fromLocal8Bit(line);
+            const auto* bar = shell.context().MainForm->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+            QVERIFY(bar);
+            const auto* button = bar->findChild<QToolButton*>();
+            QVERIFY(button);
+            more = button->icon();
+            quitWhenRunning(step);
+        });
+        QCOMPARE(shell.run(), 0);
+        QVERIFY2(imagePlugins.isEmpty(), qPrintable(imagePlugins.join('\n')));
+        QVERIFY(!more.pixmap(16).isNull());
     }
 
     void firstRunMakesEverythingInOrderAndStoresTheDefaults()
