@@ -20,11 +20,48 @@
 #include "VoiceFile.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <string_view>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
 
 namespace morvane {
+
+namespace {
+
+// A wait shorter than this goes unnoticed, and its cursor change would cost
+// more than the wait: setting a cursor the first time loads the cursor theme.
+constexpr std::chrono::milliseconds kWaitCursorAfter{100};
+
+// The wait cursor, shown once a wait on the instrument has lasted
+// kWaitCursorAfter, until the wait ends.
+class WaitCursorLater {
+public:
+    WaitCursorLater()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            shown_ = true;
+        });
+        timer_.start(kWaitCursorAfter);
+    }
+    ~WaitCursorLater()
+    {
+        if (shown_)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursorLater(const WaitCursorLater&) = delete;
+    WaitCursorLater& operator=(const WaitCursorLater&) = delete;
+
+private:
+    QTimer timer_;
+    bool shown_ = false;
+};
+
+} // namespace
 
 AppServices::AppServices(AppContext& context, Now now)
     : context_(context), session_(*context.voice), link_(context.midiPort, *context.voiceData, std::move(now))
@@ -70,10 +107,13 @@ void AppServices::setWireRate(int baud)
 VoiceRequest AppServices::fetchVoice()
 {
     const Settings& settings = *context_.settings;
-    // The windows repaint during the wait but take no input; the cursor says why.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const VoiceRequest request = link_.requestVoice(settings.model, settings.midiChannel);
-    QApplication::restoreOverrideCursor();
+    // The windows repaint during the wait but take no input; once the wait
+    // is long enough to notice, the cursor says why.
+    VoiceRequest request;
+    {
+        const WaitCursorLater cursor;
+        request = link_.requestVoice(settings.model, settings.midiChannel);
+    }
     if (request) {
         voiceLoaded();
         followLoadedVoice();

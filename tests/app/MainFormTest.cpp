@@ -48,6 +48,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -227,15 +228,20 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(&request[4]), 10), QByteArray("LM  0012VE"));
     }
 
+    // An answer that comes at once changes no cursor.
     void getVoiceTakesTheInstrumentsVoiceAndRefreshesTheEditors()
     {
-        midi->setOnSend([this](const std::vector<std::uint8_t>& message) {
+        bool cursorChanged = false;
+        midi->setOnSend([this, &cursorChanged](const std::vector<std::uint8_t>& message) {
             if (message.size() == kRequestSize) {
+                cursorChanged = QApplication::overrideCursor() != nullptr;
                 const QByteArray reply = validFile();
                 midi->deliver({reply.begin(), reply.end()});
             }
         });
         triggerMenu("Getsoundfromsynth1");
+        QVERIFY(!cursorChanged);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
         QCOMPARE(shown, QStringList{"MIDI Received"});
         QCOMPARE(QByteArray(context().voice->common.name, 8), QByteArray("FileVox "));
         QCOMPARE(context().VoiceCommonEdit->findChild<QLineEdit*>("tfVoiceName")->text(), QStringLiteral("FileVox "));
@@ -259,9 +265,9 @@ private slots:
         QVERIFY2(text.contains("No MIDI output is open."), qPrintable(text));
     }
 
-    // During the wait the windows repaint and timers run; the reply, handed
-    // over on another thread, ends the wait at once (an hour's wait would
-    // otherwise end the test by its time limit).
+    // During the wait the windows repaint, timers run and the wait cursor
+    // shows; the reply, handed over on another thread, ends the wait at once
+    // (an hour's wait would otherwise end the test by its time limit).
     void getVoiceKeepsTheWindowsPainting()
     {
         context().midiPort->setReplyWait(std::chrono::hours(1));
@@ -279,11 +285,15 @@ private slots:
         form().installEventFilter(&painted);
         bool waiting = true;
         int paintsDuringTheWait = -1;
+        std::optional<Qt::CursorShape> cursorDuringTheWait;
         QTimer::singleShot(50, this, [&] {
             form().update();
-            QTimer::singleShot(100, this, [&] {
-                if (waiting)
-                    paintsDuringTheWait = painted.count;
+            QTimer::singleShot(250, this, [&] {
+                if (!waiting)
+                    return;
+                paintsDuringTheWait = painted.count;
+                if (const QCursor* cursor = QApplication::overrideCursor())
+                    cursorDuringTheWait = cursor->shape();
             });
         });
         painted.count = 0;
@@ -292,6 +302,8 @@ private slots:
         instrument.join();
         form().removeEventFilter(&painted);
         QVERIFY2(paintsDuringTheWait > 0, "nothing was painted during the wait");
+        QCOMPARE(cursorDuringTheWait, std::optional(Qt::WaitCursor));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
         QCOMPARE(shown, QStringList{"MIDI Received"});
         QCOMPARE(QByteArray(context().voice->common.name, 8), QByteArray("FileVox "));
     }
