@@ -23,13 +23,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QMenuBar>
 
 #include <cstring>
 #include <stdexcept>
@@ -119,6 +119,7 @@ private slots:
         shell.setStepObserver([&](const QString& step) {
             if (step != QLatin1String("event loop"))
                 return;
+            quitWhenRunning(step);
             QFile maps(QStringLiteral("/proc/self/maps"));
             QVERIFY(maps.open(QIODevice::ReadOnly | QIODevice::Text));
             for (const QByteArray& line : maps.readAll().split('\n'))
@@ -129,7 +130,6 @@ private slots:
             const auto* button = bar->findChild<QToolButton*>();
             QVERIFY(button);
             more = button->icon();
-            quitWhenRunning(step);
         });
         QCOMPARE(shell.run(), 0);
         QVERIFY2(imagePlugins.isEmpty(), qPrintable(imagePlugins.join('\n')));
