@@ -56,21 +56,23 @@ namespace {
 struct Figures {
     double median;
     double worst;
+    int worstLoad;  // which load it was, from 1
     int withinFrame;  // loads of at most 16 ms
     int count;
 };
 
 Figures figures(std::vector<double> ms)
 {
+    const int worstLoad = static_cast<int>(std::max_element(ms.begin(), ms.end()) - ms.begin()) + 1;
     std::sort(ms.begin(), ms.end());
     const int within = static_cast<int>(std::count_if(ms.begin(), ms.end(), [](double t) { return t <= 16.0; }));
-    return {ms[ms.size() / 2], ms.back(), within, static_cast<int>(ms.size())};
+    return {ms[ms.size() / 2], ms.back(), worstLoad, within, static_cast<int>(ms.size())};
 }
 
 void print(const char* what, const Figures& f)
 {
-    std::printf("%-44s median %6.2f ms, worst %6.2f ms, %d of %d within 16 ms\n", what, f.median, f.worst,
-                f.withinFrame, f.count);
+    std::printf("%-44s median %6.2f ms, worst %6.2f ms (load %d), %d of %d within 16 ms\n", what, f.median,
+                f.worst, f.worstLoad, f.withinFrame, f.count);
 }
 
 // A random voice whose vectors play every one of their 50 steps.
@@ -92,8 +94,12 @@ void waitUntilExposed(QApplication& app, const std::vector<QWidget*>& windows)
            && !std::all_of(windows.begin(), windows.end(),
                            [](QWidget* w) { return w->windowHandle() != nullptr && w->windowHandle()->isExposed(); }))
         app.processEvents(QEventLoop::AllEvents, 50);
-    for (int i = 0; i < 20; ++i)
-        app.processEvents();
+    // Then a while for the window system to draw what was just shown: a load
+    // made at once would wait for it to take the program's next picture
+    // (about 7 ms after showing the eight windows here), which no user sees.
+    waited.restart();
+    while (waited.elapsed() < 300)
+        app.processEvents(QEventLoop::AllEvents, 10);
 }
 
 // The plain program's copy of a window: each standard widget made again as
