@@ -86,7 +86,8 @@ VoiceParameters fiftySteps(test::RandomVoice& random, std::mt19937& rng)
     return voice;
 }
 
-void waitUntilExposed(QApplication& app, const std::vector<QWidget*>& windows)
+// Until the windows are on the screen and the window system has drawn them.
+void waitUntilDrawn(QApplication& app, const std::vector<QWidget*>& windows)
 {
     QElapsedTimer waited;
     waited.start();
@@ -303,11 +304,11 @@ int main(int argc, char** argv)
 
     for (EditorWindow* editor : editors)
         editor->show();
-    waitUntilExposed(app, {editors.begin(), editors.end()});
+    waitUntilDrawn(app, {editors.begin(), editors.end()});
     PlainWindows plain({editors.begin(), editors.end()});
     for (QWidget* window : plain.windows())
         window->show();
-    waitUntilExposed(app, plain.windows());
+    waitUntilDrawn(app, plain.windows());
 
     // On screen, turn about: a random voice, the plain program, a bank voice.
     std::vector<double> randomLoads, plainLoads, bankLoads;
