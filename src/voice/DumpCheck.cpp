@@ -1,5 +1,6 @@
 #include "DumpCheck.h"
 
+#include "VoiceConversion.h"
 #include "VoiceFields.h"
 
 #include <array>
@@ -102,7 +103,7 @@ struct NotSentTaker {
 VoiceParameters asItTravels(VoiceParameters voice, VoiceParameters decoded)
 {
     NotSentTaker taker{voice, decoded};
-    walkVoiceLayout(taker, DumpLayout::Sy);
+    walkVoiceLayout(taker, voice.layout);
     // A vector that never moves reads back as ending at its first step.
     for (auto [v, d] : {std::pair<VectorParams*, const VectorParams*>{&voice.levelVector, &decoded.levelVector},
                         {&voice.detuneVector, &decoded.detuneVector}}) {
@@ -115,30 +116,35 @@ VoiceParameters asItTravels(VoiceParameters voice, VoiceParameters decoded)
     return voice;
 }
 
-std::string checkMessage(const VoiceDump& dump)
+std::string checkFrame(const std::uint8_t* dump, std::size_t size, DumpLayout layout)
 {
-    if (voiceDumpLayout(dump.data(), dump.size()) != DumpLayout::Sy)
-        return "it is not a voice dump in the SY layout";
-    const std::size_t checksumAt = dump.size() - 2;
-    const unsigned sum = std::accumulate(dump.begin() + kFormatIdOffset, dump.begin() + checksumAt + 1, 0u);
+    if (voiceDumpLayout(dump, size) != layout)
+        return std::string("it is not a voice dump in the ") + layoutName(layout) + " layout";
+    const std::size_t checksumAt = size - 2;
+    const unsigned sum = std::accumulate(dump + kFormatIdOffset, dump + checksumAt + 1, 0u);
     if (sum % 128 != 0)
         return "its checksum is wrong";
-    const std::uint8_t inner = innerChecksum(dump.data());
-    if (dump[kInnerChecksumAt] != splitHigh(inner) || dump[kInnerChecksumAt + 1] != splitLow(inner))
-        return "its inner checksum is wrong";
+    if (layout == DumpLayout::Sy) {
+        const std::uint8_t inner = innerChecksum(dump);
+        if (dump[kInnerChecksumAt] != splitHigh(inner) || dump[kInnerChecksumAt + 1] != splitLow(inner))
+            return "its inner checksum is wrong";
+    }
     return {};
 }
 
 } // namespace
 
-std::string checkDump(const VoiceParameters& voice, const VoiceDump& dump)
+std::string checkMessage(const VoiceParameters& original, DumpLayout layout, const std::uint8_t* dump, std::size_t size)
 {
-    if (std::string fault = checkMessage(dump); !fault.empty())
+    if (std::string fault = checkFrame(dump, size, layout); !fault.empty())
         return kDumpFaultLead + fault;
     VoiceParameters decoded;
     VoiceData reader(decoded);
-    if (!reader.decodeDump(dump.data(), dump.size()))
+    if (!reader.decodeDump(dump, size))
         return std::string(kDumpFaultLead) + "it does not decode";
+    const VoiceParameters voice = convertedVoice(original, layout);
+    if (!std::equal(std::begin(voice.kept), std::end(voice.kept), std::begin(decoded.kept)))
+        return std::string(kDumpFaultLead) + "the bits it keeps as they came read back changed";
     FlatVoice expected, got;
     flatten(asItTravels(voice, decoded), expected);
     flatten(decoded, got);
@@ -155,10 +161,23 @@ std::string checkDump(const VoiceParameters& voice, const VoiceDump& dump)
     return {};
 }
 
+std::string checkDump(const VoiceParameters& voice, const VoiceDump& dump)
+{
+    return checkMessage(voice, DumpLayout::Sy, dump.data(), dump.size());
+}
+
 CheckedDump encodeCheckedDump(const VoiceParameters& voice)
 {
     CheckedDump checked{encodeDump(voice), {}};
     checked.fault = checkDump(voice, checked.dump);
+    return checked;
+}
+
+CheckedMessage encodeCheckedMessage(const VoiceParameters& voice, DumpLayout layout, std::uint8_t device)
+{
+    CheckedMessage checked{VoiceMessage(dumpSize(layout)), {}};
+    encodeVoice(voice, layout, device, checked.message.data());
+    checked.fault = checkMessage(voice, layout, checked.message.data(), checked.message.size());
     return checked;
 }
 

@@ -23,8 +23,24 @@ struct CheckedDump {
 
 CheckedDump encodeCheckedDump(const VoiceParameters& voice);
 
-// The check itself, of any message against the voice it is meant to carry:
-// empty when it passes, else the fault.
+// The same for a message of either layout: the voice's own (it then carries
+// every bit the voice kept) or the other one (the voice converted first,
+// VoiceConversion.h), with `device` as its device byte.
+struct CheckedMessage {
+    VoiceMessage message;
+    std::string fault;
+    bool sound() const { return fault.empty(); }
+};
+CheckedMessage encodeCheckedMessage(const VoiceParameters& voice, DumpLayout layout, std::uint8_t device = 0);
+inline CheckedMessage encodeCheckedMessage(const VoiceParameters& voice)
+{
+    return encodeCheckedMessage(voice, voice.layout);
+}
+
+// The check itself, of any message against the voice it is meant to carry
+// (converted to `layout` first): empty when it passes, else the fault.
+std::string checkMessage(const VoiceParameters& voice, DumpLayout layout, const std::uint8_t* message,
+                         std::size_t size);
 std::string checkDump(const VoiceParameters& voice, const VoiceDump& dump);
 
 // What the check gives a user to read in front of a fault.

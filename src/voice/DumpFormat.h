@@ -24,7 +24,7 @@ inline constexpr std::uint8_t kDumpFormat = 0x7E;
 inline constexpr std::size_t kDeviceByte = 2;
 inline constexpr std::size_t kFormatIdOffset = 6;
 
-enum class DumpLayout { Sy, Tg33 };
+enum class DumpLayout : std::uint8_t { Sy, Tg33 };
 
 // The instruments, numbered as the settings keep them.
 enum class Model { Sy22 = 0, Sy35 = 1, Tg33 = 2 };

@@ -159,7 +159,7 @@ constexpr bool rowsTile(const std::array<MultiRow, N>& rows, std::size_t size)
                 ok = claim(p.at + c, 0x7F);
             break;
         case Packing::TopBit:
-        case Packing::DepthSum:
+        case Packing::None:
             ok = false;  // not used in a multi
             break;
         }

@@ -1,6 +1,4 @@
-// The voice bulk dump in the TG-33 layout, as a TG-33 sends it. The program
-// reads this layout and writes only the SY layout; the simulated instrument
-// and the bank reader build TG-33 messages with these.
+// The voice bulk dump in the TG-33 layout, as a TG-33 sends it and takes it.
 #pragma once
 
 #include "VoiceParameters.h"
@@ -15,12 +13,12 @@ class VoiceData;
 
 using Tg33Dump = std::array<std::uint8_t, kTg33DumpSize>;
 
-// The TG-33 message of the voice held by a 592-byte SY-layout message, with
-// the channel (0-15) in its device byte. Every part the decoder reads sits
-// where it reads it; the bytes it skips are 0.
+// The TG-33 message of the voice held by a 592-byte SY-layout message,
+// converted (VoiceConversion.h), with the channel (0-15) in its device byte.
 Tg33Dump tg33DumpFromSy(const std::uint8_t* syMessage, int midiChannel);
 
-// The TG-33 message of the voice of `voiceData`.
+// The TG-33 message of a voice: byte for byte as it came for a TG-33 voice,
+// converted for an SY voice.
 Tg33Dump encodeTg33Dump(const VoiceParameters& voice, int midiChannel);
 
 // The single-voice message around the 587 bytes of one voice of a bank

@@ -4,6 +4,7 @@
 
 #include "DumpCheck.h"
 #include "Tg33Dump.h"
+#include "VoiceConversion.h"
 #include "VoiceData.h"
 
 #include <algorithm>
@@ -181,7 +182,7 @@ bool VoiceBank::decode(int slot, VoiceParameters& voice) const
     return true;
 }
 
-std::optional<bool> VoiceBank::putDump(int slot, const std::uint8_t* message, std::size_t size)
+std::optional<bool> VoiceBank::putDump(int slot, const std::uint8_t* message, std::size_t size, std::string* changed)
 {
     const std::optional<DumpLayout> layout = voiceDumpLayout(message, size);
     if (!layout)
@@ -193,22 +194,19 @@ std::optional<bool> VoiceBank::putDump(int slot, const std::uint8_t* message, st
     VoiceParameters voice;
     VoiceData data(voice);
     data.decodeDump(message, size);
-    if (!putVoice(slot, voice).empty())
+    if (!putVoice(slot, voice, changed).empty())
         return std::nullopt;
     return true;
 }
 
-std::string VoiceBank::putVoice(int slot, const VoiceParameters& voice)
+std::string VoiceBank::putVoice(int slot, const VoiceParameters& voice, std::string* changed)
 {
-    const CheckedDump checked = encodeCheckedDump(voice);
+    const CheckedMessage checked = encodeCheckedMessage(voice, layout_);
     if (!checked.sound())
         return checked.fault;
-    if (layout_ == DumpLayout::Tg33) {
-        const Tg33Dump tg = tg33DumpFromSy(checked.dump.data(), 0);
-        voices_.at(static_cast<std::size_t>(slot)) = voiceOfDump(format(), tg.data());
-    } else {
-        voices_.at(static_cast<std::size_t>(slot)) = voiceOfDump(format(), checked.dump.data());
-    }
+    voices_.at(static_cast<std::size_t>(slot)) = voiceOfDump(format(), checked.message.data());
+    if (changed != nullptr)
+        convertedVoice(voice, layout_, changed);
     return {};
 }
 

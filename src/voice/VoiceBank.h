@@ -134,15 +134,18 @@ public:
     bool decode(int slot, VoiceParameters& voice) const;
 
     // A voice dump of either layout (one voiceDumpLayout takes) into the
-    // slot: kept byte for byte when it has the bank's layout, converted as
-    // the program converts a voice otherwise. Returns whether it was
-    // converted; a message that is not a voice dump leaves the slot as it was
-    // and returns nothing.
-    std::optional<bool> putDump(int slot, const std::uint8_t* message, std::size_t size);
+    // slot: kept byte for byte when it has the bank's layout, converted
+    // (VoiceConversion.h) otherwise. Returns whether it was converted, and
+    // puts what the conversion changed into `changed`; a message that is not
+    // a voice dump leaves the slot as it was and returns nothing.
+    std::optional<bool> putDump(int slot, const std::uint8_t* message, std::size_t size,
+                                std::string* changed = nullptr);
     // The voice, encoded in the bank's layout once its message has read
-    // back correctly (see checkDump); otherwise the slot is left as it was
-    // and the fault is returned. Empty when it was put.
-    std::string putVoice(int slot, const VoiceParameters& voice);
+    // back correctly (see checkMessage): every bit it kept when it has that
+    // layout, converted otherwise, with what changed in `changed` (empty
+    // when nothing was converted). Otherwise the slot is left as it was and
+    // the fault is returned. Empty when it was put.
+    std::string putVoice(int slot, const VoiceParameters& voice, std::string* changed = nullptr);
     // The voice bytes exactly as given; `voice` must have the layout's size.
     bool putRaw(int slot, const Bytes& voice);
     void clear(int slot) { voices_.at(static_cast<std::size_t>(slot)).clear(); }

@@ -1,5 +1,7 @@
 #include "VoiceData.h"
 
+#include "VoiceConversion.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -213,9 +215,8 @@ unsigned readPlace(const std::uint8_t* message, const Place& p, std::size_t at)
         return joinSplit(b[0], b[1]);
     case Packing::TopBit:
         return (static_cast<unsigned>(b[0]) << (p.bits - 1)) + ((b[1] >> p.shift) & lowBits(p.bits - 1));
-    case Packing::DepthSum:
-        return static_cast<unsigned>(b[0] + message[at - p.at + p.second]) / kTg33DepthStep;
     case Packing::Text:
+    case Packing::None:
         break;
     }
     return 0;
@@ -237,13 +238,8 @@ void writePlace(std::uint8_t* message, const Place& p, std::size_t at, unsigned 
         b[0] = static_cast<std::uint8_t>((value >> (p.bits - 1)) & 1);
         b[1] = static_cast<std::uint8_t>(b[1] | ((value & lowBits(p.bits - 1)) << p.shift));
         break;
-    case Packing::DepthSum: {
-        const int depth = static_cast<int>(value & 7) * kTg33DepthStep;
-        b[0] = static_cast<std::uint8_t>(std::min(depth, 127));
-        message[at - p.at + p.second] = static_cast<std::uint8_t>(depth - b[0]);
-        break;
-    }
     case Packing::Text:
+    case Packing::None:
         break;
     }
 }
@@ -252,11 +248,21 @@ void encodeVoice(const VoiceParameters& voice, DumpLayout layout, std::uint8_t d
 {
     std::fill(message, message + dumpSize(layout), std::uint8_t{0});
     writeFrame(message, layout, device);
-    VoiceParameters copy = voice;
+    VoiceParameters copy = convertedVoice(voice, layout);
     Encoder encoder{message};
     CodecWalk<Encoder> walk{encoder, layout, copy};
     walkVoiceLayout(walk, layout);
+    const std::span<const KeptPlace> kept = keptPlaces(layout);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        message[kept[i].at] = static_cast<std::uint8_t>(message[kept[i].at] | (copy.kept[i] & kept[i].mask));
     writeChecksums(message, layout);
+}
+
+VoiceMessage encodeMessage(const VoiceParameters& voice, std::uint8_t device)
+{
+    VoiceMessage message(dumpSize(voice.layout));
+    encodeVoice(voice, voice.layout, device, message.data());
+    return message;
 }
 
 void frameVoice(std::uint8_t* message, DumpLayout layout, std::uint8_t device)
@@ -345,6 +351,11 @@ bool VoiceData::decodeDump(const std::uint8_t* message, std::size_t length)
     Decoder decoder{message};
     CodecWalk<Decoder> walk{decoder, layout, voice_};
     walkVoiceLayout(walk, layout);
+    voice_.layout = layout;
+    const std::span<const KeptPlace> kept = keptPlaces(layout);
+    std::fill(std::begin(voice_.kept), std::end(voice_.kept), std::uint8_t{0});
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        voice_.kept[i] = message[kept[i].at] & kept[i].mask;
     voice_.common.nameTerminator = 0;
     settleStillVector(voice_.levelVector);
     settleStillVector(voice_.detuneVector);

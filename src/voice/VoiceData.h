@@ -8,13 +8,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace morvane {
 
 // One voice bulk dump in the SY layout, as a value its holder owns.
 using VoiceDump = std::array<std::uint8_t, kSyDumpSize>;
+// One voice bulk dump of either layout: 592 or 605 bytes.
+using VoiceMessage = std::vector<std::uint8_t>;
 
-// Builds the 592-byte SY-layout message of a voice, with the device byte 0.
+// Builds the 592-byte SY-layout message of a voice, with the device byte 0;
+// a TG-33 voice is converted first (VoiceConversion.h).
 // It reads nothing but the voice and changes nothing. Every field is masked
 // to the width it travels in, so the message is valid System Exclusive
 // whatever the record holds. The bytes are those the instrument itself
@@ -24,7 +28,12 @@ VoiceDump encodeDump(const VoiceParameters& voice);
 
 // Writes the message of a voice in either layout, dumpSize(layout) bytes,
 // with `device` as its device byte; encodeDump is the SY one with device 0.
+// A voice of its own layout goes out with every bit it came with (its kept
+// bits included); one of the other layout is converted first.
 void encodeVoice(const VoiceParameters& voice, DumpLayout layout, std::uint8_t device, std::uint8_t* message);
+
+// The message of a voice in its own layout.
+VoiceMessage encodeMessage(const VoiceParameters& voice, std::uint8_t device = 0);
 
 // The number a place of a message holds (bytes below 0x80), read at
 // message + at, before its code is applied; and the same number put into a
@@ -56,7 +65,8 @@ public:
     // The message of the voice it holds (see encodeDump above).
     VoiceDump encodeDump() const { return morvane::encodeDump(voice_); }
 
-    // Fills the voice from a voice dump in the SY or TG-33 layout. Anything
+    // Fills the voice from a voice dump in the SY or TG-33 layout; the voice
+    // takes the message's layout and keeps the bits no field carries. Anything
     // that voiceDumpLayout does not take for one (a message of another maker,
     // a truncated or overlong dump, an unknown identifier) is refused: the
     // voice is left untouched and false is returned.

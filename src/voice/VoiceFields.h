@@ -36,7 +36,7 @@ struct NamedFieldWalk {
     {
         R& record = get(voice);
         for (const Field<R>& f : table) {
-            if (!f.named)
+            if (!f.named || !f.in(voice.layout))
                 continue;
             const char* key = f.key.data();  // the keys are literals
             if (f.member.chars)

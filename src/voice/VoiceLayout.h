@@ -60,7 +60,7 @@ enum class Packing : std::uint8_t {
     TopBit,    // the value's top bit is byte `at`; its `bits - 1` lower bits sit from bit
                // `shift` of byte `at + 1`
     Text,      // `bits` characters from `at`, one a byte
-    DepthSum,  // two bytes, `at` and `second`, whose sum divided by 36 is the value
+    None,      // the field does not travel in this layout (see the effect rows)
 };
 
 // How a value below zero, or one with a value of its own for "none", is
@@ -86,7 +86,6 @@ struct Place {
     std::uint8_t shift = 0;
     std::uint8_t bits = 7;    // the width written (Text: characters)
     std::uint8_t read = 7;    // Bits: the width read back from `shift`
-    std::uint8_t second = 0;  // DepthSum: the other byte
     // The inner checksum counts this byte and the next as one 8-bit value,
     // as the instrument keeps them: one bit switch above the byte after it.
     bool pairsWithNext = false;
@@ -117,15 +116,10 @@ constexpr Place textAt(int at, int size)
 {
     return {Packing::Text, static_cast<std::uint8_t>(at), 0, static_cast<std::uint8_t>(size), 7};
 }
-constexpr Place depthSumAt(int at, int second)
-{
-    return {Packing::DepthSum, static_cast<std::uint8_t>(at), 0, 8, 8, static_cast<std::uint8_t>(second)};
-}
+inline constexpr Place kNowhere{Packing::None, 0, 0, 0, 0};
 constexpr Place shifted(Place p, int by)
 {
     p.at = static_cast<std::uint8_t>(p.at + by);
-    if (p.packing == Packing::DepthSum)
-        p.second = static_cast<std::uint8_t>(p.second + by);
     return p;
 }
 
@@ -179,6 +173,8 @@ struct Field {
     std::uint8_t stride = 0;
 
     constexpr const Place& place(DumpLayout layout) const { return layout == DumpLayout::Tg33 ? tg : sy; }
+    // Whether a voice of that layout has the field at all.
+    constexpr bool in(DumpLayout layout) const { return place(layout).packing != Packing::None; }
 };
 
 // Builds a row whose place is the same in both layouts (everything inside
@@ -194,6 +190,7 @@ struct Row : Field<R> {
     constexpr Row& shownAs(ShownForm form) { this->shown = form; return *this; }
     constexpr Row& coded(Code c) { this->code = c; return *this; }
     constexpr Row& inTg33(Place place) { this->tg = place; return *this; }
+    constexpr Row& onlyInTg33() { this->sy = kNowhere; return *this; }
     constexpr Row& notSent() { this->sent = Sent::Zero; return *this; }
     constexpr Row& steps(int count, int stride)
     {
@@ -207,10 +204,17 @@ struct Row : Field<R> {
 // The rows. Places inside a block count from the block's first byte.
 
 // The common part, at the same place in every message of a layout; the
-// effect and the voice configuration are kept differently in the two.
-inline constexpr std::array<Field<VoiceCommonParams>, 14> kCommonFields{{
+// effect and the voice configuration are kept differently in the two. An SY
+// voice has one effect depth; a TG-33 voice has an effect balance and an
+// effect send level instead, two numbers of 0-127 (converting between them
+// is VoiceConversion.h's).
+inline constexpr std::array<Field<VoiceCommonParams>, 16> kCommonFields{{
     Row<VoiceCommonParams>("effectDepth", "Effect depth", &VoiceCommonParams::effectDepth, bitsAt(18, 4, 3), 0, 7)
-        .inTg33(depthSumAt(18, 22)),
+        .inTg33(kNowhere),
+    Row<VoiceCommonParams>("effectBalance", "Effect balance", &VoiceCommonParams::effectBalance, byteAt(18), 0, 127)
+        .onlyInTg33(),
+    Row<VoiceCommonParams>("effectSend", "Effect send", &VoiceCommonParams::effectSend, byteAt(22), 0, 127)
+        .onlyInTg33(),
     Row<VoiceCommonParams>("effectType", "Effect type", &VoiceCommonParams::effectType, bitsAt(18, 0, 4), 0, 15)
         .choice().inTg33(bitsAt(17, 0, 4)),
     Row<VoiceCommonParams>("name", "Name", &VoiceCommonParams::name, textAt(19, 8), 0, 127).inTg33(textAt(28, 8)),
@@ -297,7 +301,7 @@ constexpr std::array<Field<ElementParams>, 16> elementHeaderFields(bool fm)
         Row<E>("lfoPmDepth", "LFO PM depth", &E::lfoPmDepth, bitsAt(m + 8, 0, 5), 0, 31),
         Row<E>("carrierPm", "Carrier PM", &E::carrierPm, bitsAt(m + 8, 6, 1), 0, 1).choice(),
         Row<E>("modulatorPm", "Modulator PM", &E::modulatorPm, bitsAt(m + 8, 5, 1), 0, 1).choice(),
-        Row<E>("envType", "Envelope type", &E::envType, bitsAt(m + 9, 4, 3), 0, 7).choice().notSent(),
+        Row<E>("envType", "Envelope type", &E::envType, bitsAt(m + 9, 4, 3), 0, 7).choice(),
         Row<E>("pan", "Pan", &E::pan, bitsAt(m + 9, 0, 4), 0, 4).shownAs(kInverted4),
     }};
     if (!fm) {
@@ -384,7 +388,7 @@ enum class FrameRole : std::uint8_t {
     FormatId,       // the layout's identifier
     InnerChecksum,  // SY: a split value over two bytes (see innerChecksum)
     OuterChecksum,  // makes the bytes from the identifier up to it a multiple of 128
-    NotRead,        // TG-33: bytes the program neither reads nor fills (written 0)
+    NotRead,        // TG-33: bytes nobody has explained, kept as they came (0 in a voice made here)
 };
 struct FrameBytes {
     std::uint16_t at;
@@ -519,12 +523,6 @@ inline constexpr std::size_t kTg33NameAt = rowOf(kCommonFields, "name").tg.at;
 // SY: the effect depth in bits 6-4 and the effect type in bits 3-0 of one byte.
 inline constexpr std::size_t kSyEffect = rowOf(kCommonFields, "effectType").sy.at;
 static_assert(rowOf(kCommonFields, "effectDepth").sy.at == kSyEffect);
-// TG-33: the effect type in bits 3-0 of one byte; the depth is spread over
-// two bytes whose sum divided by 36 gives it.
-inline constexpr std::size_t kTg33EffectType = rowOf(kCommonFields, "effectType").tg.at;
-inline constexpr std::size_t kTg33DepthBytes[2] = {rowOf(kCommonFields, "effectDepth").tg.at,
-                                                    rowOf(kCommonFields, "effectDepth").tg.second};
-inline constexpr int kTg33DepthStep = 36;
 
 
 // ---------------------------------------------------------------------------
@@ -568,9 +566,7 @@ struct Claims {
                 for (std::size_t c = 0; c < p.bits; ++c)
                     claim(at + c, 0xFF);
                 break;
-            case Packing::DepthSum:
-                claim(at, 0xFF);
-                claim(base + p.second, 0xFF);
+            case Packing::None:
                 break;
             }
         }
@@ -605,8 +601,62 @@ constexpr bool layoutTiles(DumpLayout layout)
     return true;
 }
 
+// The bits of each byte of a layout's message that no field reads or
+// writes and no part of the frame works out: what a voice keeps as it came.
+constexpr std::array<std::uint8_t, kTg33DumpSize> keptMasks(DumpLayout layout)
+{
+    ClaimWalk w{{}, layout};
+    w.claims.size = messageMap(layout).size;
+    walkVoiceLayout(w, layout);
+    for (const FrameBytes& f : frameOf(layout))
+        if (f.role != FrameRole::NotRead)
+            for (std::size_t i = 0; i < f.size; ++i)
+                w.claims.claim(f.at + i, 0xFF);
+    std::array<std::uint8_t, kTg33DumpSize> masks{};
+    for (std::size_t i = 0; i < w.claims.size; ++i)
+        masks[i] = static_cast<std::uint8_t>(0x7F & ~w.claims.bits[i]);
+    return masks;
+}
+
+constexpr std::size_t keptCount(DumpLayout layout)
+{
+    std::size_t count = 0;
+    for (std::uint8_t mask : keptMasks(layout))
+        count += mask != 0 ? 1 : 0;
+    return count;
+}
+
 } // namespace detail
 static_assert(detail::layoutTiles(DumpLayout::Sy), "an SY byte is claimed twice or by nothing");
 static_assert(detail::layoutTiles(DumpLayout::Tg33), "a TG-33 byte is claimed twice or by nothing");
+
+// A byte of a message with bits that a voice keeps as they came (see
+// VoiceParameters::kept): the bits of `mask` at byte `at`.
+struct KeptPlace {
+    std::uint16_t at;
+    std::uint8_t mask;
+};
+
+template <DumpLayout L>
+constexpr auto makeKeptPlaces()
+{
+    std::array<KeptPlace, detail::keptCount(L)> places{};
+    const auto masks = detail::keptMasks(L);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        if (masks[i] != 0)
+            places[n++] = {static_cast<std::uint16_t>(i), masks[i]};
+    return places;
+}
+inline constexpr auto kSyKeptPlaces = makeKeptPlaces<DumpLayout::Sy>();
+inline constexpr auto kTg33KeptPlaces = makeKeptPlaces<DumpLayout::Tg33>();
+static_assert(kSyKeptPlaces.size() <= kKeptBytes && kTg33KeptPlaces.size() <= kKeptBytes,
+              "VoiceParameters::kept holds the kept bits of either layout");
+
+constexpr std::span<const KeptPlace> keptPlaces(DumpLayout layout)
+{
+    return layout == DumpLayout::Tg33 ? std::span<const KeptPlace>(kTg33KeptPlaces)
+                                      : std::span<const KeptPlace>(kSyKeptPlaces);
+}
 
 } // namespace morvane

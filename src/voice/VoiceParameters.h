@@ -7,16 +7,20 @@
 // position that the dump tables and the editors refer to.
 #pragma once
 
+#include "DumpFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace morvane {
 
 struct VoiceCommonParams {
-    std::uint8_t unused[2];
-    std::uint8_t effectDepth;   // 0-7
+    std::uint8_t effectBalance; // TG-33: 0-127
+    std::uint8_t effectSend;    // TG-33: 0-127
+    std::uint8_t effectDepth;   // SY: 0-7
     std::uint8_t effectType;    // 0-15
     char name[8];               // not terminated when all eight are used
     char nameTerminator;        // always 0 after a decode
@@ -74,7 +78,7 @@ struct ElementParams {
     std::uint8_t lfoPmDepth;    // 0-31
     std::uint8_t carrierPm;     // FM only
     std::uint8_t modulatorPm;   // FM only
-    std::uint8_t envType;       // 0-7, decoded but never sent
+    std::uint8_t envType;       // 0-7: the template that made the envelope, 0 "User"
     std::uint8_t pan;           // 0-4, shown as 4 - value
 };
 
@@ -104,6 +108,13 @@ struct VectorParams {
     std::uint8_t abPosition[kVectorSteps];   // 0-62
 };
 
+// The bits of a voice's message that no field of its layout carries (bytes
+// nobody has explained, bits beside a field in its byte), kept as they came
+// so that the voice goes out as it came in. Which bytes of the message they
+// are is the layout's table (kKeptPlaces in VoiceLayout.h); they belong to
+// that layout alone and are cleared when the voice changes layout.
+inline constexpr std::size_t kKeptBytes = 21;
+
 struct VoiceParameters {
     VoiceCommonParams common;
     AwmElementParams elementA;
@@ -112,6 +123,10 @@ struct VoiceParameters {
     FmElementParams elementD;
     std::uint8_t levelVectorSpeed;   // 1-16, units of 10 ms
     std::uint8_t detuneVectorSpeed;  // 1-16
+    // The layout the voice is kept and written in: that of the message it
+    // came in, SY for a voice made here.
+    DumpLayout layout;
+    std::uint8_t kept[kKeptBytes];
     VectorParams levelVector;
     VectorParams detuneVector;
 };
@@ -146,5 +161,7 @@ static_assert(offsetof(ElementParams, envType) == 14);
 static_assert(sizeof(FmElementParams) == 53);
 static_assert(sizeof(AwmElementParams) == 53);
 static_assert(sizeof(VectorParams) == 300);
+// No padding: two voices are the same exactly when their bytes are.
+static_assert(std::has_unique_object_representations_v<VoiceParameters>);
 
 } // namespace morvane

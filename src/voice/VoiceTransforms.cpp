@@ -1,5 +1,7 @@
 #include "VoiceTransforms.h"
 
+#include "VoiceConversion.h"
+
 #include "VoiceFields.h"
 
 #include <algorithm>
@@ -212,6 +214,15 @@ VoiceParameters weighVoices(const std::array<const VoiceParameters*, 4>& all,
     }
     if (held == 1)
         return *voices[0];
+    // Voices of the other layout are weighed as the heaviest one's layout
+    // has them (its effect balance and send, or its depth).
+    std::array<VoiceParameters, 4> converted;
+    for (std::size_t i = 0; i < held; ++i) {
+        if (voices[i]->layout != voices[heaviest]->layout) {
+            converted[i] = convertedVoice(*voices[i], voices[heaviest]->layout);
+            voices[i] = &converted[i];
+        }
+    }
     VoiceParameters out = *voices[heaviest];
     Weigher weigher{{}, out, voices.data(), weights.data(), held, total};
     visitVoice(out, weigher);

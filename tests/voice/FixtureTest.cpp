@@ -108,6 +108,34 @@ TEST(Fixtures, EveryVoiceOfATg33BankBackupDecodesCleanly)
         for (const auto& [tg, syAt] : {std::pair<std::size_t, std::size_t>{45, 37}, {123, 111}})
             for (std::size_t byte : {10u, 11u})
                 EXPECT_EQ(message[tg + byte], sy[syAt + byte]) << "voice " << i + 1 << " byte " << syAt + byte;
+
+        // A TG-33 voice stays one and goes out byte for byte as it came:
+        // effect balance and send, envelope types and the bits nobody
+        // explains included.
+        EXPECT_EQ(DumpLayout::Tg33, voice.layout);
+        EXPECT_EQ(message, encodeMessage(voice)) << "voice " << i + 1;
+    }
+}
+
+TEST(Fixtures, RealSingleTg33VoicesGoOutAsTheyCameWithTheirCountMended)
+{
+    for (const char* name : {"tg33-sp-pro33-voice.syx", "tg33-init-voice.syx"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> file = readFixture(name);
+        ASSERT_EQ(kTg33DumpSize, file.size()) << "missing test data: " << MORVANE_FIXTURES;
+        VoiceParameters voice;
+        VoiceData data(voice);
+        ASSERT_TRUE(data.decodeDump(file.data(), file.size()));
+        const VoiceMessage again = encodeMessage(voice);
+        EXPECT_NE(file[5], 0x55) << "the file's own count is wrong";
+        EXPECT_EQ(0x04, again[4]);
+        EXPECT_EQ(0x55, again[5]) << "the count is written right";
+        std::vector<std::uint8_t> mended = file;
+        mended[4] = again[4];
+        mended[5] = again[5];
+        const unsigned sum = std::accumulate(mended.begin() + 6, mended.end() - 2, 0u);
+        mended[603] = static_cast<std::uint8_t>((128 - sum % 128) % 128);
+        EXPECT_EQ(mended, again);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "EncodedVoice.h"
 #include "RandomVoice.h"
 #include "Tg33Dump.h"
+#include "VoiceConversion.h"
 #include "VoiceData.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,6 @@ unsigned checksummedSum(const std::vector<std::uint8_t>& m)
 // takes the decoder's fixed values.
 VoiceParameters afterRoundTrip(VoiceParameters v)
 {
-    for (ElementParams* e : {static_cast<ElementParams*>(&v.elementA), static_cast<ElementParams*>(&v.elementB),
-                             static_cast<ElementParams*>(&v.elementC), static_cast<ElementParams*>(&v.elementD)})
-        e->envType = 0;
     for (AwmElementParams* e : {&v.elementA, &v.elementC}) {
         e->carrierAm = 0;
         e->modulatorAm = e->lfoAmDepth != 0;
@@ -128,7 +126,7 @@ TEST(VoiceData, FieldPackingInTheMessage)
         {"FM carrier/modulator flags", [](VoiceParameters& v) { v.elementB.carrierAm = 1; v.elementB.lfoAmDepth = 15; v.elementB.modulatorPm = 1; }, kElementB + 11, {0x2F, 0x20}},
         {"AWM assignment bits: PM depth set, AM depth 0", [](VoiceParameters& v) { v.elementA.carrierAm = 1; v.elementA.modulatorAm = 1; v.elementA.lfoPmDepth = 31; }, kElementA + 10, {0x00, 0x3F}},
         {"AWM assignment bits: AM depth set, PM depth 0", [](VoiceParameters& v) { v.elementC.lfoAmDepth = 1; v.elementC.modulatorPm = 1; }, kElementC + 10, {0x11, 0x00}},
-        {"envType is never sent", [](VoiceParameters& v) { v.elementA.envType = 7; v.elementA.pan = 4; }, kElementA + 12, {0x04}},
+        {"envType beside the pan", [](VoiceParameters& v) { v.elementA.envType = 7; v.elementA.pan = 4; }, kElementA + 12, {0x74}},
         {"peakStage 3 split over two bytes", [](VoiceParameters& v) { v.elementC.envelope.peakStage = 3; v.elementC.envelope.decay1Rate = 63; }, kElementC + 17 + 2, {0x01, 0x7F}},
         {"operator waveform and frequency", [](VoiceParameters& v) { v.elementD.carrier.opWaveform = 7; v.elementD.carrier.frequency = 15; }, kElementD + 31 + 1, {0x7F}},
         {"speed 16 goes out as 0", [](VoiceParameters& v) { v.levelVectorSpeed = 16; v.detuneVectorSpeed = 15; }, 185, {0x00, 0x0F}},
@@ -251,11 +249,11 @@ TEST(VoiceData, DecodeLeavesWhatTheDumpDoesNotCarry)
     VoiceParameters voice;
     VoiceData data(voice);
     const std::vector<std::uint8_t> m = encode(voice);
-    voice.common.unused[0] = 0x55;
+    voice.common.effectSend = 0x55;
     voice.elementA.unused[3] = 0x66;
     voice.common.nameTerminator = 'x';
     ASSERT_TRUE(data.decodeDump(m.data(), m.size()));
-    EXPECT_EQ(0x55, voice.common.unused[0]);
+    EXPECT_EQ(0, voice.common.effectSend) << "an SY voice has no effect send";
     EXPECT_EQ(0x66, voice.elementA.unused[3]);
     EXPECT_EQ(0, voice.common.nameTerminator);
 }
@@ -281,21 +279,27 @@ std::vector<std::uint8_t> tg33From(const std::vector<std::uint8_t>& sy)
     return {tg.begin(), tg.end()};
 }
 
-TEST(VoiceData, Tg33MessageDecodesAndLeavesAsSyLayout)
+TEST(VoiceData, Tg33MessageDecodesAsATg33VoiceAndLeavesAsOne)
 {
     VoiceParameters voice = test::RandomVoice(11).make();
-    voice.common.effectDepth = 5;  // spread over both depth bytes
+    voice.common.effectDepth = 5;
     const std::vector<std::uint8_t> tg = tg33From(encode(voice));
     EXPECT_EQ(DumpLayout::Tg33, dumpLayout(tg.data(), tg.size()));
 
     VoiceParameters back;
     VoiceData data(back);
     ASSERT_TRUE(data.decodeDump(tg.data(), tg.size()));
-    expectSameVoice(afterRoundTrip(voice), back);
+    EXPECT_EQ(DumpLayout::Tg33, back.layout);
+    EXPECT_EQ(53, back.common.effectBalance);
+    EXPECT_EQ(127, back.common.effectSend);
+    EXPECT_EQ(0, back.common.effectDepth) << "a TG-33 voice has no depth of its own";
+    EXPECT_TRUE(sameBytes(afterRoundTrip(voice), convertedVoice(back, DumpLayout::Sy)))
+        << "converting back gives the SY voice, depth included";
+    EXPECT_EQ(tg, encodeMessage(back)) << "it leaves in its own layout";
 
     const VoiceDump sy = data.encodeDump();
-    EXPECT_EQ("PK  2203AE", std::string(sy.begin() + 6, sy.begin() + 16));
-    EXPECT_EQ(0xF7, sy[591]);
+    EXPECT_EQ("PK  2203AE", std::string(sy.begin() + 6, sy.begin() + 16)) << "its SY message is its conversion";
+    EXPECT_EQ(encode(voice), std::vector<std::uint8_t>(sy.begin(), sy.end()));
 }
 
 TEST(VoiceData, WhatIsNotAVoiceDumpIsRefused)
