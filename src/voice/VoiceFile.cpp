@@ -286,9 +286,15 @@ bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std:
 
 bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::string* error, IfTaken ifTaken)
 {
-    const CheckedDump checked = encodeCheckedDump(voiceData.parameters());
+    return writeVoiceFile(path, voiceData, voiceData.parameters().layout, error, ifTaken);
+}
+
+bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, DumpLayout layout, std::string* error,
+                    IfTaken ifTaken)
+{
+    const CheckedMessage checked = encodeCheckedMessage(voiceData.parameters(), layout);
     std::string why = checked.fault;
-    if (checked.sound() && !writeFileAtomically(path, checked.dump.data(), checked.dump.size(), ifTaken))
+    if (checked.sound() && !writeFileAtomically(path, checked.message.data(), checked.message.size(), ifTaken))
         why = errno == EEXIST ? "a file of that name is there now" : "cannot write the file";
     if (error != nullptr)
         *error = why;

@@ -1,7 +1,8 @@
 // Voice files (.SYX): one voice bulk dump. Reading is lenient about where the
 // message starts (bytes before it are skipped) and about its byte count and
 // checksum, but takes only a voice dump of these instruments; writing stores
-// exactly the message that VoiceData::encodeDump builds.
+// the voice's message in its own layout (SY or TG-33), or converted on
+// request.
 #pragma once
 
 #include "VoiceData.h"
@@ -58,9 +59,14 @@ enum class IfTaken {
 };
 
 // Writes the encoded voice to `path` (see writeFileAtomically), only when
-// its message passes the read-back check (DumpCheck.h). On failure nothing
-// is written and `error`, when given, says why.
+// its message passes the read-back check (DumpCheck.h): in the voice's own
+// layout, every bit it came with kept. On failure nothing is written and
+// `error`, when given, says why.
 bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, std::string* error = nullptr,
+                    IfTaken ifTaken = IfTaken::Replace);
+// The same in `layout`: a voice of the other layout is converted on the way
+// (VoiceConversion.h says what changes); the voice itself stays as it is.
+bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, DumpLayout layout, std::string* error,
                     IfTaken ifTaken = IfTaken::Replace);
 
 // Writes any bytes to `path`, all or nothing. The bytes go to a new file of
