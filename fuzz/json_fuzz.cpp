@@ -1,7 +1,8 @@
 // The JSON reader on any text: a voice or one error line, never a fault. A
-// voice it takes is written as a file, and that file printed as JSON builds
-// the very same file again. A multi it takes holds only values within their
-// ranges and comes back the same through its JSON.
+// voice it takes is written as a file in its own layout, and that file
+// printed as JSON builds the very same file again, kept bits and all. A
+// multi it takes holds only values within their ranges and comes back the
+// same through its JSON.
 #include "VoiceData.h"
 #include "VoiceJson.h"
 
@@ -11,16 +12,6 @@
 #include <vector>
 
 using namespace morvane;
-
-namespace {
-
-std::vector<std::uint8_t> encoded(const VoiceData& codec)
-{
-    const VoiceDump dump = codec.encodeDump();
-    return {dump.begin(), dump.end()};
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VoiceData codec(voice);
     if (!voiceFromJson(std::string(reinterpret_cast<const char*>(data), size), voice).empty())
         return 0;
-    const std::vector<std::uint8_t> file = encoded(codec);
+    const VoiceMessage file = encodeMessage(voice);
 
     VoiceParameters read;
     VoiceData reader(read);
     if (!reader.decodeDump(file.data(), file.size()))
         std::abort();
-    const std::vector<std::uint8_t> readBack = encoded(reader);
+    const VoiceMessage readBack = encodeMessage(read);
     VoiceParameters rebuilt;
     VoiceData builder(rebuilt);
-    if (!voiceFromJson(voiceToJson(read), rebuilt).empty() || encoded(builder) != readBack)
+    if (!voiceFromJson(voiceToJson(read), rebuilt).empty() || encodeMessage(rebuilt) != readBack)
         std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "VoiceJson.h"
 
 #include "Multi.h"
+#include "VoiceConversion.h"
 #include "VoiceFields.h"
 
 #include <QJsonArray>
@@ -8,8 +9,14 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +47,7 @@ public:
         key(name);
         out += std::to_string(static_cast<int>(value));
     }
+    void bits(const char* name, std::uint8_t value, std::uint8_t) { field(name, value, 0, 0); }
     void text(const char* name, const char* chars, std::size_t size)
     {
         key(name);
@@ -115,6 +123,34 @@ public:
         if (!value.isUndefined())
             target = static_cast<T>(integer(value, path(name), min, max));
     }
+    // A byte's bits that only `mask` may hold.
+    void bits(const char* name, std::uint8_t& target, std::uint8_t mask)
+    {
+        const QJsonValue value = take(name);
+        if (value.isUndefined())
+            return;
+        const int n = integer(value, path(name), 0, 127);
+        if ((n & ~mask) != 0) {
+            char allowed[8];
+            std::snprintf(allowed, sizeof allowed, "0x%02X", mask);
+            throw JsonError(path(name) + " = " + std::to_string(n) + " sets bits outside " + allowed
+                            + ", the bits of that byte that no field holds");
+        }
+        target = static_cast<std::uint8_t>(n);
+    }
+    // A string member, or nothing when it is left out.
+    std::optional<std::string> string(const char* name)
+    {
+        const QJsonValue value = take(name);
+        if (value.isUndefined())
+            return std::nullopt;
+        if (!value.isString())
+            throw JsonError(path(name) + " must be a string");
+        return value.toString().toStdString();
+    }
+    // Says why a key the walk does not know is refused, by its whole path
+    // ("common.effectDepth"), where "unknown field" would mislead.
+    void explainUnknown(std::map<std::string, std::string> why) { why_ = std::move(why); }
     void text(const char* name, char* chars, std::size_t size)
     {
         const QJsonValue value = take(name);
@@ -149,8 +185,11 @@ public:
     {
         const Level& level = stack_.back();
         for (auto it = level.object.begin(); it != level.object.end(); ++it)
-            if (!level.seen.contains(it.key()))
-                throw JsonError("unknown field " + level.prefix + it.key().toStdString());
+            if (!level.seen.contains(it.key())) {
+                const std::string where = level.prefix + it.key().toStdString();
+                const auto why = why_.find(where);
+                throw JsonError(why != why_.end() ? why->second : "unknown field " + where);
+            }
         stack_.pop_back();
     }
 
@@ -182,6 +221,7 @@ private:
     }
 
     std::vector<Level> stack_;
+    std::map<std::string, std::string> why_;
 };
 
 // Every row of a multi, as the voice walk gives a voice's: the common part
@@ -214,6 +254,110 @@ void visitMulti(Multi& multi, Visitor& v)
                 rows(kMultiPartRows, multi.parts[p].values, rowIndex(PartField::FirstKept), nullptr);
             });
     });
+}
+
+// The JSON's word for a layout.
+const char* layoutKey(DumpLayout layout)
+{
+    return layout == DumpLayout::Tg33 ? "tg33" : "sy";
+}
+
+// The bits of a voice's message that no field holds, under "kept" as the
+// multi keeps its bytes: one member per byte, named by its place in the
+// message ("byte28"), holding the bits as they stand in that byte.
+template <typename Visitor>
+void visitKept(VoiceParameters& voice, Visitor& v)
+{
+    v.group("kept", [&] {
+        const std::span<const KeptPlace> places = keptPlaces(voice.layout);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const std::string key = "byte" + std::to_string(places[i].at);
+            v.bits(key.c_str(), voice.kept[i], places[i].mask);
+        }
+    });
+}
+
+// Sets every field the voice's layout does not have to 0, as a decoded
+// voice has them.
+struct OtherLayoutClearer {
+    VoiceParameters& voice;
+    void group(const char*, auto body) { body(); }
+    template <typename R, std::size_t N>
+    void rows(const std::array<Field<R>, N>& table, std::size_t, auto get)
+    {
+        R& record = get(voice);
+        for (const Field<R>& f : table)
+            if (!f.in(voice.layout))
+                for (int i = 0; i < f.count; ++i)
+                    withMember(record, f.member, i, [](auto& value) { value = 0; });
+    }
+};
+
+// Gives the voice another layout as it stands, without converting: the
+// fields and kept bits of its old layout are cleared.
+void takeLayout(VoiceParameters& voice, DumpLayout layout)
+{
+    if (voice.layout == layout)
+        return;
+    voice.layout = layout;
+    OtherLayoutClearer clearer{voice};
+    walkVoiceLayout(clearer, DumpLayout::Sy);
+    std::fill(std::begin(voice.kept), std::end(voice.kept), std::uint8_t{0});
+}
+
+// The paths of a voice's JSON in a layout ("common.effectDepth", "kept.byte28").
+struct PathCollector : detail::PathVisitor {
+    std::set<std::string> paths;
+    void field(const char* name, auto, int, int) { paths.insert(path + name); }
+    void bits(const char* name, std::uint8_t, std::uint8_t) { paths.insert(path + name); }
+    void text(const char* name, const char*, std::size_t) { paths.insert(path + name); }
+    void steps(const char* name, const auto*, int, int, int) { paths.insert(path + name); }
+};
+
+std::set<std::string> voicePaths(DumpLayout layout)
+{
+    VoiceParameters voice{};
+    voice.layout = layout;
+    PathCollector collector;
+    visitVoice(voice, collector);
+    visitKept(voice, collector);
+    return collector.paths;
+}
+
+// Why each member that only the other layout has is refused in a voice of
+// `layout`.
+std::map<std::string, std::string> otherLayoutMembers(DumpLayout layout, bool named)
+{
+    const DumpLayout other = layout == DumpLayout::Tg33 ? DumpLayout::Sy : DumpLayout::Tg33;
+    const std::set<std::string> own = voicePaths(layout);
+    const std::string because = named ? std::string("the JSON's layout is \"") + layoutKey(layout) + "\""
+                                      : "a JSON that names no layout is an \"sy\" voice";
+    std::map<std::string, std::string> why;
+    for (const std::string& path : voicePaths(other))
+        if (!own.contains(path))
+            why[path] = path + " belongs to the " + layoutName(other) + " layout, and " + because;
+    return why;
+}
+
+void writeVoice(VoiceParameters& voice, JsonWriter& w)
+{
+    const char* layout = layoutKey(voice.layout);
+    w.text("layout", layout, std::strlen(layout));
+    visitVoice(voice, w);
+    visitKept(voice, w);
+}
+
+// The layout first: it says which fields the voice has.
+void readVoice(VoiceParameters& voice, JsonReader& r)
+{
+    const std::optional<std::string> named = r.string("layout");
+    if (named && *named != "sy" && *named != "tg33")
+        throw JsonError("layout must be \"sy\" (SY-22/SY-35) or \"tg33\" (TG-33)");
+    const DumpLayout layout = named == "tg33" ? DumpLayout::Tg33 : DumpLayout::Sy;
+    takeLayout(voice, layout);
+    r.explainUnknown(otherLayoutMembers(layout, named.has_value()));
+    visitVoice(voice, r);
+    visitKept(voice, r);
 }
 
 // Writes a record as a JSON object with `visit` (which walks a copy).
@@ -270,12 +414,12 @@ bool isMultiJson(const std::string& json)
 
 std::string voiceToJson(const VoiceParameters& voice)
 {
-    return toJson<VoiceParameters>(voice, [](VoiceParameters& v, JsonWriter& w) { visitVoice(v, w); });
+    return toJson<VoiceParameters>(voice, writeVoice);
 }
 
 std::string voiceFromJson(const std::string& json, VoiceParameters& voice)
 {
-    return fromJson<VoiceParameters>(json, voice, [](VoiceParameters& v, JsonReader& r) { visitVoice(v, r); });
+    return fromJson<VoiceParameters>(json, voice, readVoice);
 }
 
 } // namespace morvane
