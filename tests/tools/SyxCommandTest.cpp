@@ -123,6 +123,11 @@ TEST_F(SyxCommand, BadInputGetsOneLineAndWritesNothing)
         {"build " + (dir / "missing.json").string() + " " + out, "cannot open"},
         {"build " + file("bad.json", "{\"common\": ") + " " + out, "not valid JSON"},
         {"build " + file("range.json", R"({"common": {"bendRange": 99}})") + " " + out, "outside 0..12"},
+        {"build " + file("layout.json", R"({"layout": "sy35"})") + " " + out, "layout must be"},
+        {"build " + file("mask.json", R"({"layout": "tg33", "kept": {"byte37": 1}})") + " " + out,
+         "kept.byte37 = 1 sets bits outside 0x0C"},
+        {"build " + file("other.json", R"({"layout": "tg33", "common": {"effectDepth": 2}})") + " " + out,
+         "common.effectDepth belongs to the SY-22/SY-35 layout"},
         {"build " + file("ok.json", "{}") + " " + (dir / "no-folder" / "x.syx").string(), "cannot write"},
         {"build " + file("ok.json", "{}") + " " + readOnly, "cannot write"},
         {"build " + (dir / "folder.syx").string() + " " + out, "not a regular file"},
@@ -172,6 +177,97 @@ TEST_F(SyxCommand, TheRealSy22DumpShowsBothChecksumsAndRebuildsByteForByte)
     zeroed[588] = zeroed[589] = 0;
     const ToolRun other = run("show " + file("zeroed.syx", zeroed));
     EXPECT_NE(std::string::npos, other.out.find("Inner checksum: absent (zero)")) << other.out;
+}
+
+// Every real TG-33 voice there is, through json and build: the same bytes,
+// the bits no field explains and the envelope types included. SP*Pro33's
+// file says 12 36 for its byte count; the voice is written with 04 55.
+TEST_F(SyxCommand, EveryRealTg33VoiceRebuildsByteForByteFromItsJson)
+{
+    const fs::path spPro = fs::path(MORVANE_FIXTURES) / "tg33-sp-pro33-voice.syx";
+    const morvane::BankRead bank = morvane::readVoiceBankFile(std::string(MORVANE_FIXTURES) + "/tg33-bank-backup.syx");
+    ASSERT_TRUE(fs::exists(spPro) && bank.wholeVoices() == morvane::kBankVoices) << "missing test data";
+
+    struct Voice {
+        std::string name;
+        std::string given;     // the file json reads
+        std::string expected;  // what build writes
+    };
+    std::vector<Voice> voices;
+    std::string mended = slurp(spPro);
+    voices.push_back({"SP*Pro33", mended, mended.replace(4, 2, "\x04\x55")});
+    for (int slot = 0; slot < morvane::kBankVoices; ++slot) {
+        const std::vector<std::uint8_t> dump = bank.bank.voiceDump(slot, 0);
+        const std::string bytes(dump.begin(), dump.end());
+        voices.push_back({"bank " + morvane::slotName(slot), bytes, bytes});
+    }
+    const std::string rebuilt = (dir / "rebuilt.syx").string();
+    for (const Voice& v : voices) {
+        const ToolRun json = run("json " + file("given.syx", v.given));
+        ASSERT_EQ(0, json.status) << v.name << ": " << json.err;
+        ASSERT_NE(std::string::npos, json.out.find("\"layout\": \"tg33\"")) << v.name;
+        const ToolRun build = run("build " + file("voice.json", json.out) + " " + rebuilt);
+        ASSERT_EQ(0, build.status) << v.name << ": " << build.err;
+        EXPECT_EQ("", build.err) << v.name;
+        EXPECT_EQ(v.expected, slurp(rebuilt)) << v.name;
+    }
+}
+
+// build --layout writes the other layout, converted, and says on standard
+// error what changed; the layout the JSON names already, silently.
+TEST_F(SyxCommand, BuildConvertsToTheLayoutAskedForAndSaysWhatChanged)
+{
+    const fs::path spPro = fs::path(MORVANE_FIXTURES) / "tg33-sp-pro33-voice.syx";
+    ASSERT_TRUE(fs::exists(spPro)) << "missing test data: " << spPro;
+    const ToolRun show = run("show " + spPro.string());
+    for (const char* line : {"TG-33, 605 bytes", "Effect:         Reverb Hall, balance 96, send 127"})
+        EXPECT_NE(std::string::npos, show.out.find(line)) << line << "\n" << show.out;
+
+    const std::string tg33 = file("tg33.json", run("json " + spPro.string()).out);
+    const std::string sy = file("sy.json", R"({"common": {"name": "Deep", "effectType": 3, "effectDepth": 5}})");
+    const std::string out = (dir / "out.syx").string();
+    struct Case {
+        std::string arguments;
+        std::size_t size;
+        const char* said;   // on standard error, or nothing
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"build " + tg33 + " " + out + " --layout sy", 592,
+         "morvane-syx: converted to the SY-22/SY-35 layout: effect balance 96 and send 127 became effect depth 6; "
+         "the bits only the TG-33 layout keeps (no field explains them) were left out\n",
+         "Effect:         Reverb Hall, depth 6"},
+        {"build " + sy + " " + out + " --layout tg33", 605,
+         "morvane-syx: converted to the TG-33 layout: effect depth 5 became effect balance 53 and send 127\n",
+         "balance 53, send 127"},
+        {"build --layout sy " + sy + " " + out, 592, "", "depth 5"},
+        {"build " + tg33 + " " + out + " --layout tg33", 605, "", "balance 96, send 127"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun build = run(c.arguments);
+        ASSERT_EQ(0, build.status) << c.arguments << ": " << build.err;
+        EXPECT_EQ(c.said, build.err) << c.arguments;
+        EXPECT_EQ(c.size, fs::file_size(out)) << c.arguments;
+        const ToolRun shown = run("show " + out);
+        EXPECT_NE(std::string::npos, shown.out.find(c.shown)) << c.arguments << "\n" << shown.out;
+    }
+    EXPECT_TRUE(slurp(spPro).substr(6) == slurp(out).substr(6)) << "tg33 to tg33 changes nothing but the byte count";
+    fs::remove(out);
+
+    const std::string multi = std::string(MORVANE_FIXTURES) + "/tg33-multi-init-from-editor.syx";
+    const Case refused[] = {
+        {"build " + sy + " " + out + " --layout tg", 1, "--layout takes sy (SY-22/SY-35) or tg33 (TG-33)", ""},
+        {"build " + file("m.json", run("json " + multi).out) + " " + out + " --layout sy", 1,
+         "a multi is written in the TG-33 layout only", ""},
+        {"build " + sy + " " + out + " --layout", 2, "usage", ""},
+        {"build " + sy + " " + out + " --depth 3", 2, "usage", ""},
+    };
+    for (const Case& c : refused) {
+        const ToolRun r = run(c.arguments);
+        EXPECT_EQ(static_cast<int>(c.size), r.status) << c.arguments;
+        EXPECT_NE(std::string::npos, r.err.find(c.said)) << c.arguments << ": " << r.err;
+        EXPECT_FALSE(fs::exists(out)) << c.arguments;
+    }
 }
 
 TEST_F(SyxCommand, RandomiseIsRepeatableWithASeedAndBlendReachesBothVoices)

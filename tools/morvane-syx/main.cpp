@@ -4,6 +4,7 @@
 #include "Version.h"
 #include "EffectNames.h"
 #include "LibraryCommands.h"
+#include "VoiceConversion.h"
 #include "VoiceFile.h"
 #include "VoiceJson.h"
 #include "VoiceTransforms.h"
@@ -28,8 +29,12 @@ constexpr int kUsageError = 2;
 
 const char* const kUsage =
     "usage: morvane-syx json FILE             print the voice or TG-33 multi in FILE as JSON\n"
-    "       morvane-syx build JSON OUT        write the voice or multi described by JSON as a .SYX file\n"
-    "       morvane-syx show FILE             print a short summary of the voice or multi in FILE\n"
+    "       morvane-syx build JSON OUT [--layout sy|tg33]\n"
+    "                                         write the voice or multi described by JSON as a .SYX file,\n"
+    "                                         a voice in the layout the JSON names (\"sy\" when none) or\n"
+    "                                         converted to the one --layout gives\n"
+    "       morvane-syx show FILE             print a short summary of the voice or multi in FILE:\n"
+    "                                         its layout, name, checksums and effect\n"
     "       morvane-syx randomise IN OUT --amount N [--seed S]\n"
     "                                         move every field but the name by up to N % (1-100)\n"
     "       morvane-syx blend A B OUT --mix N the voice N % (0-100) of the way from A to B\n"
@@ -94,32 +99,6 @@ int jsonCommand(const std::string& path)
     return 0;
 }
 
-int buildCommand(const std::string& jsonPath, const std::string& outPath)
-{
-    // A voice's description is a few kilobytes; far more is not one.
-    constexpr std::size_t kMaxJsonSize = 1 << 20;
-    std::vector<std::uint8_t> bytes;
-    if (const VoiceFileResult read = readRegularFile(jsonPath, bytes, kMaxJsonSize); read != VoiceFileResult::Loaded)
-        return fail(jsonPath + ": " + (read == VoiceFileResult::TooLarge ? "the file is too large" : describe(read)));
-    const std::string json(bytes.begin(), bytes.end());
-    if (isMultiJson(json)) {
-        Multi multi = initialMulti();
-        if (const std::string error = multiFromJson(json, multi); !error.empty())
-            return fail(jsonPath + ": " + error);
-        if (const std::string why = writeMultiFile(outPath, multi); !why.empty())
-            return fail(outPath + ": " + why);
-        return 0;
-    }
-    VoiceParameters voice;
-    VoiceData data(voice);
-    const std::string error = voiceFromJson(json, voice);
-    if (!error.empty())
-        return fail(jsonPath + ": " + error);
-    if (std::string why; !writeVoiceFile(outPath, data, &why))
-        return fail(outPath + ": " + why);
-    return 0;
-}
-
 // A whole number from min to max, or nothing.
 std::optional<long long> number(const std::string& text, long long min, long long max)
 {
@@ -161,6 +140,48 @@ struct Arguments {
         return nullptr;
     }
 };
+
+int buildCommand(const Arguments& args)
+{
+    const std::string& jsonPath = args.files[0];
+    const std::string& outPath = args.files[1];
+    const std::string* layoutText = args.option("--layout");
+    std::optional<DumpLayout> layout;
+    if (layoutText != nullptr && *layoutText == "sy")
+        layout = DumpLayout::Sy;
+    else if (layoutText != nullptr && *layoutText == "tg33")
+        layout = DumpLayout::Tg33;
+    else if (layoutText != nullptr)
+        return fail("--layout takes sy (SY-22/SY-35) or tg33 (TG-33)");
+
+    // A voice's description is a few kilobytes; far more is not one.
+    constexpr std::size_t kMaxJsonSize = 1 << 20;
+    std::vector<std::uint8_t> bytes;
+    if (const VoiceFileResult read = readRegularFile(jsonPath, bytes, kMaxJsonSize); read != VoiceFileResult::Loaded)
+        return fail(jsonPath + ": " + (read == VoiceFileResult::TooLarge ? "the file is too large" : describe(read)));
+    const std::string json(bytes.begin(), bytes.end());
+    if (isMultiJson(json)) {
+        if (layout == DumpLayout::Sy)
+            return fail(jsonPath + ": a multi is written in the TG-33 layout only; --layout sy is for voices");
+        Multi multi = initialMulti();
+        if (const std::string error = multiFromJson(json, multi); !error.empty())
+            return fail(jsonPath + ": " + error);
+        if (const std::string why = writeMultiFile(outPath, multi); !why.empty())
+            return fail(outPath + ": " + why);
+        return 0;
+    }
+    VoiceParameters voice;
+    VoiceData data(voice);
+    const std::string error = voiceFromJson(json, voice);
+    if (!error.empty())
+        return fail(jsonPath + ": " + error);
+    const std::string changed = layout ? convertVoice(voice, *layout) : std::string();
+    if (std::string why; !writeVoiceFile(outPath, data, &why))
+        return fail(outPath + ": " + why);
+    if (!changed.empty())
+        std::cerr << "morvane-syx: converted to the " << layoutName(voice.layout) << " layout: " << changed << '\n';
+    return 0;
+}
 
 int writeTransformed(const std::string& outPath, const VoiceParameters& result)
 {
@@ -313,8 +334,7 @@ int showCommand(const std::string& path)
     const unsigned count = message[4] * 128u + message[5];
     const VoiceCommonParams& c = voice.common;
 
-    std::cout << "Layout:         " << (layout == DumpLayout::Tg33 ? "TG-33" : "SY-22/SY-35") << ", "
-              << size << " bytes\n"
+    std::cout << "Layout:         " << layoutName(layout) << ", " << size << " bytes\n"
               << "Name:           \"" << std::string(c.name) << "\"\n"
               << "Checksum:       "
               << (sum % 128 == 0 ? "correct (" + hex(stored) + ")"
@@ -324,7 +344,11 @@ int showCommand(const std::string& path)
               << "Byte count:     " << count
               << (count == size - 8 ? " (matches)" : " (the message holds " + std::to_string(size - 8) + ")") << '\n'
               << "Configuration:  " << kVoiceConfigNames[c.voiceConfig & 1] << '\n'
-              << "Effect:         " << kEffectNames[c.effectType & 0x0F] << ", depth " << int(c.effectDepth) << '\n';
+              << "Effect:         " << kEffectNames[c.effectType & 0x0F]
+              << (voice.layout == DumpLayout::Tg33
+                      ? ", balance " + std::to_string(c.effectBalance) + ", send " + std::to_string(c.effectSend)
+                      : ", depth " + std::to_string(c.effectDepth))
+              << '\n';
     return 0;
 }
 
@@ -336,8 +360,11 @@ int main(int argc, char** argv)
     const std::string command = args.empty() ? "" : args[0];
     if (command == "json" && args.size() == 2)
         return jsonCommand(args[1]);
-    if (command == "build" && args.size() == 3)
-        return buildCommand(args[1], args[2]);
+    if (command == "build") {
+        const Arguments parsed(args, {"--layout"});
+        if (parsed.valid && parsed.files.size() == 2)
+            return buildCommand(parsed);
+    }
     if (command == "show" && args.size() == 2)
         return showCommand(args[1]);
     if (command == "randomise") {
