@@ -1,5 +1,6 @@
 #include "Duplicates.h"
 
+#include "Tg33Originals.h"
 #include "VoiceData.h"
 
 #include <algorithm>
@@ -18,12 +19,39 @@ namespace morvane {
 
 namespace {
 
-// The voice inside a dump: the effect byte up to the last vector step.
+// The voice inside a dump: the effect byte up to the last vector step, and
+// after it the kind of voice (bits 16-31 of its record's mask, three 7-bit
+// bytes where a dump keeps a fixed byte and the inner checksum): a TG-33
+// voice is never the same as its conversion to an SY voice, nor as another
+// TG-33 voice with the same conversion.
 constexpr std::size_t kVoiceFirst = kSyEffect;
-constexpr std::size_t kVoiceEnd = kSyMap.vectors + kVectorsSize;
+constexpr std::size_t kKindAt = kSyMap.vectors + kVectorsSize;
+constexpr std::size_t kVoiceEnd = kKindAt + 3;
 constexpr std::size_t kNameFirst = kSyNameAt;
 constexpr std::size_t kNameEnd = kSyNameAt + kNameSize;
-static_assert(kVoiceFirst < kNameFirst && kNameEnd <= kVoiceEnd && kVoiceEnd <= kSyDumpSize - 3);
+static_assert(kVoiceFirst < kNameFirst && kNameEnd <= kKindAt && kVoiceEnd <= kSyDumpSize - 2);
+
+void putKind(VoiceDump& dump, std::uint32_t mask)
+{
+    const std::uint32_t kind = (mask & kRecordKindBits) >> 16;
+    dump[kKindAt] = static_cast<std::uint8_t>((kind >> 14) & 0x7F);
+    dump[kKindAt + 1] = static_cast<std::uint8_t>((kind >> 7) & 0x7F);
+    dump[kKindAt + 2] = static_cast<std::uint8_t>(kind & 0x7F);
+}
+
+std::uint32_t maskOf(const LibraryRecord& record)
+{
+    return record[0] | record[1] << 8 | record[2] << 16 | static_cast<std::uint32_t>(record[3]) << 24;
+}
+
+// The dump of a record as stored, with the record's kind in place.
+VoiceDump storedDump(const LibraryRecord& record)
+{
+    VoiceDump stored;
+    std::copy_n(record.data() + kRecordMaskSize, stored.size(), stored.begin());  // a record always holds 592 bytes
+    putKind(stored, maskOf(record));
+    return stored;
+}
 
 // FNV-1a over the voice, with or without its name.
 std::uint64_t hashOf(const VoiceDump& dump, bool withName)
@@ -41,7 +69,7 @@ std::uint64_t hashOf(const VoiceDump& dump, bool withName)
 // The library's device, inode, size and time of change say which state of
 // the library they are of; byte order and sizes are those of this machine
 // (the byte-order mark tells a foreign file, which is then made anew).
-constexpr char kHashesMagic[8] = {'M', 'V', 'H', 'A', 'S', 'H', '1', '\0'};
+constexpr char kHashesMagic[8] = {'M', 'V', 'H', 'A', 'S', 'H', '2', '\0'};
 struct HashesHeader {
     char magic[8];
     std::uint32_t byteOrder;   // 0x01020304
@@ -173,9 +201,7 @@ bool readCurrent(const std::string& target, std::vector<KeptHashes>& kept)
 
 VoiceDump canonicalDump(const LibraryRecord& record)
 {
-    VoiceDump stored;
-    std::copy_n(record.data() + kRecordMaskSize, stored.size(), stored.begin());  // a record always holds 592 bytes
-    return canonicalDump(stored);
+    return canonicalDump(storedDump(record));
 }
 
 VoiceDump canonicalDump(const VoiceDump& stored)
@@ -183,7 +209,9 @@ VoiceDump canonicalDump(const VoiceDump& stored)
     VoiceParameters voice;
     VoiceData data(voice);
     data.decodeDump(stored.data(), stored.size());
-    return data.encodeDump();
+    VoiceDump dump = data.encodeDump();
+    std::copy_n(stored.begin() + kKindAt, kVoiceEnd - kKindAt, dump.begin() + kKindAt);
+    return dump;
 }
 
 bool sameVoice(const VoiceDump& a, const VoiceDump& b)
@@ -221,7 +249,8 @@ void HashCarry::follow(int n, const LibraryRecord& before, const LibraryRecord* 
     if (!active_ || after == nullptr)
         return;
     if (n >= 0 && static_cast<std::size_t>(n) < old_.size()
-        && std::equal(before.begin() + kRecordMaskSize, before.end(), after->begin() + kRecordMaskSize)) {
+        && std::equal(before.begin() + kRecordMaskSize, before.end(), after->begin() + kRecordMaskSize)
+        && ((maskOf(before) ^ maskOf(*after)) & kRecordKindBits) == 0) {
         new_.push_back(old_[static_cast<std::size_t>(n)]);  // the same voice; only its categories may differ
         return;
     }
@@ -487,8 +516,7 @@ LibraryResult DuplicateIndex::groups(Groups& groups)
         // A record appended since the hashes were read has no place in them.
         if (at >= count || (voiceRun[at] < 0 && namelessRun[at] < 0))
             return;
-        VoiceDump stored;
-        std::copy_n(record.data() + kRecordMaskSize, stored.size(), stored.begin());
+        const VoiceDump stored = storedDump(record);
         std::optional<VoiceDump> canonical;
         const auto dump = [&]() -> const VoiceDump& {
             if (!canonical)

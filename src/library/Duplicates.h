@@ -29,7 +29,9 @@ struct ReadProgress {
 };
 
 // The dump of a stored record (or of the dump it holds) as the encoder
-// writes it today.
+// writes it today, with the record's kind of voice (a TG-33 voice and its
+// own bytes' tag, Tg33Originals.h) where the dump has its fixed byte and its
+// inner checksum: the form voices are compared and hashed in, never sent.
 VoiceDump canonicalDump(const LibraryRecord& record);
 VoiceDump canonicalDump(const VoiceDump& stored);
 

@@ -93,12 +93,12 @@ static ImportReport addVoices(VoiceLibrary& library, const std::vector<SourceVoi
     VoiceData data(voice);
     for (std::size_t n = 0; n < offered.size(); ++n) {
         voice = offered[n].voice;
-        if (LibraryResult madeOne = makeRecord(offeredMasks[n], data, made[n]); !madeOne) {
+        if (LibraryResult madeOne = library.makeStoredRecord(offeredMasks[n], data, made[n]); !madeOne) {
             report.refused = true;
             report.error = madeOne.error();
             return report;
         }
-        std::copy(made[n].begin() + kRecordMaskSize, made[n].end(), dumps[n].begin());
+        dumps[n] = canonicalDump(made[n]);
     }
     // The library's voices are hashed once and kept beside it; an import
     // reads only what was appended since.

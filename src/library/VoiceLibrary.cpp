@@ -2,6 +2,7 @@
 
 #include "DumpCheck.h"
 #include "Duplicates.h"
+#include "Tg33Originals.h"
 #include "VoiceData.h"
 #include "VoiceFile.h"
 
@@ -309,9 +310,41 @@ LibraryResult makeRecord(std::uint32_t mask, const VoiceData& voiceData, Library
     const CheckedDump checked = encodeCheckedDump(voiceData.parameters());
     if (!checked.sound())
         return LibraryResult::failure("The voice was not stored: " + checked.fault + ".");
-    writeMask(mask, record.data());
+    if (voiceData.parameters().layout == DumpLayout::Tg33)
+        if (const CheckedMessage own = encodeCheckedMessage(voiceData.parameters()); !own.sound())
+            return LibraryResult::failure("The voice was not stored: " + own.fault + ".");
+    // Bits 16-31 are written as given, but for a TG-33 voice, whose kind
+    // they then hold.
+    const std::uint32_t kind = recordKind(voiceData.parameters());
+    writeMask(kind != 0 ? (mask & ~kRecordKindBits) | kind : mask, record.data());
     std::copy(checked.dump.begin(), checked.dump.end(), record.begin() + kRecordMaskSize);
     return {};
+}
+
+LibraryResult VoiceLibrary::makeStoredRecord(std::uint32_t mask, const VoiceData& voiceData, LibraryRecord& record)
+{
+    if (LibraryResult made = makeRecord(mask, voiceData, record); !made)
+        return made;
+    if (voiceData.parameters().layout != DumpLayout::Tg33)
+        return {};
+    const LibraryLock lock(*this);
+    if (!lock)
+        return lock.result();
+    return Tg33Originals(targetPath()).keep(voiceData.parameters());
+}
+
+bool VoiceLibrary::decodeRecord(const LibraryRecord& record, VoiceData& voiceData) const
+{
+    VoiceParameters voice;
+    VoiceData data(voice);
+    if (!data.decodeDump(record.data() + kRecordMaskSize, kSyDumpSize))
+        return false;
+    // A TG-33 voice whose own bytes are not beside the library (another
+    // program changed the record, or the file was not copied with it) is
+    // the SY voice the record holds.
+    Tg33Originals(targetPath()).find(record, voice);
+    voiceData.parameters() = voice;
+    return true;
 }
 
 LibraryLock::LibraryLock(VoiceLibrary& library) : library_(library), result_(library.acquireLock()) {}
@@ -546,7 +579,7 @@ LibraryResult VoiceLibrary::writeRecord(std::uint32_t mask, const VoiceData& voi
     if (stream_ == nullptr)
         return LibraryResult::failure("The file of " + describePath() + " is not open.");
     Record record;
-    if (LibraryResult made = makeRecord(mask, voiceData, record); !made)
+    if (LibraryResult made = makeStoredRecord(mask, voiceData, record); !made)
         return made;
     const LibraryLock lock(*this);
     if (!lock)
@@ -641,7 +674,7 @@ LibraryResult VoiceLibrary::loadRecord(int n, VoiceData& voiceData)
     if (LibraryResult isFile = checkIsFile(); !isFile)
         return isFile;
     errno = 0;
-    std::array<std::uint8_t, kSyDumpSize> dump;
+    LibraryRecord record;
     std::size_t got = 0;
     int count = 0;
     {
@@ -654,14 +687,14 @@ LibraryResult VoiceLibrary::loadRecord(int n, VoiceData& voiceData)
         }
         if (n < 0 || n >= count)
             return LibraryResult::failure("There is no " + number + " in " + describePath() + ".");
-        if (seekTo(file.get(), recordOffset(n) + kRecordMaskSize))
-            got = std::fread(dump.data(), 1, dump.size(), file.get());
+        if (seekTo(file.get(), recordOffset(n)))
+            got = std::fread(record.data(), 1, record.size(), file.get());
     }
     // A cut-off record would decode partly into the current voice.
-    if (got != dump.size())
+    if (got != record.size())
         return LibraryResult::failure("The " + number + " of " + describePath()
                                       + " cannot be read whole and was not loaded.");
-    if (!voiceData.decodeDump(dump.data(), dump.size()))
+    if (!decodeRecord(record, voiceData))
         return LibraryResult::failure("The " + number + " of " + describePath()
                                       + " is not a voice dump and was not loaded.");
     return {};
@@ -670,7 +703,7 @@ LibraryResult VoiceLibrary::loadRecord(int n, VoiceData& voiceData)
 LibraryResult VoiceLibrary::appendRecord(std::uint32_t mask, const VoiceData& voiceData)
 {
     LibraryRecord record;
-    if (LibraryResult made = makeRecord(mask, voiceData, record); !made)
+    if (LibraryResult made = makeStoredRecord(mask, voiceData, record); !made)
         return made;
     return appendRecords({record});
 }
@@ -760,7 +793,7 @@ LibraryResult VoiceLibrary::overwriteRecord(int n, std::uint32_t mask, const Voi
     if (n < 0 || n >= recordCount())
         return LibraryResult::failure("There is no voice number " + std::to_string(n) + " in " + describePath() + ".");
     Record record;
-    if (LibraryResult made = makeRecord(mask, voiceData, record); !made)
+    if (LibraryResult made = makeStoredRecord(mask, voiceData, record); !made)
         return made;
     return replaceInPlace(n, record, false, "The voice number " + std::to_string(n) + " of " + describePath()
                                                 + " could not be replaced");
@@ -1009,11 +1042,11 @@ LibraryResult VoiceLibrary::renameRecord(int n, std::string_view name, const Lib
             // The name is inside the checksum, so the voice is encoded anew.
             VoiceParameters voice;
             VoiceData data(voice);
-            if (!data.decodeDump(record.data() + kRecordMaskSize, kSyDumpSize))
+            if (!decodeRecord(record, data))
                 return LibraryResult::failure("The voice number " + std::to_string(n) + " of " + describePath()
                                               + " is not a voice dump and was not renamed.");
             setVoiceName(voice.common, name);
-            return makeRecord(readMask(record.data()), data, record);
+            return makeStoredRecord(readMask(record.data()), data, record);
         },
         "The voice could not be renamed in " + describePath());
 }
@@ -1023,7 +1056,10 @@ LibraryResult VoiceLibrary::setRecordCategories(int n, std::uint32_t mask, const
     return changeInPlace(
         n, expected,
         [&](LibraryRecord& record) {
-            writeMask(mask, record.data());
+            // Bits 16-31 of a TG-33 voice's record say so; they stay.
+            const std::uint32_t old = readMask(record.data());
+            writeMask((old & kTg33RecordBit) != 0 ? (mask & ~kRecordKindBits) | (old & kRecordKindBits) : mask,
+                      record.data());
             return LibraryResult();
         },
         "The categories could not be changed in " + describePath());
@@ -1063,7 +1099,7 @@ LibraryResult VoiceLibrary::exportRecords(const std::vector<int>& numbers, const
             return stopped(movedText(expected[i], describePath()));
         VoiceParameters voice;
         VoiceData data(voice);
-        if (!data.decodeDump(record.data() + kRecordMaskSize, kSyDumpSize))
+        if (!decodeRecord(record, data))
             return stopped("The voice number " + std::to_string(n) + " of " + describePath()
                            + " is not a voice dump and was not exported.");
         // The name as a file name: characters a file system may refuse become "_".

@@ -79,8 +79,11 @@ private:
 using LibraryRecord = std::array<std::uint8_t, kLibraryRecordSize>;
 
 // Makes `record` the record of the voice of `voiceData` with that category
-// mask. Refused, with `record` left as it was, when the voice's message
-// does not pass the read-back check (DumpCheck.h).
+// mask; for a TG-33 voice, bits 16-31 of the mask say so instead of what
+// the caller gives (see Tg33Originals.h).
+// Refused, with `record` left as it was, when the voice's message does not
+// pass the read-back check (DumpCheck.h). A TG-33 voice's own bytes are not
+// in the record: VoiceLibrary::makeStoredRecord keeps them beside the library.
 LibraryResult makeRecord(std::uint32_t mask, const VoiceData& voiceData, LibraryRecord& record);
 
 // What the browser lists of a record.
@@ -152,6 +155,16 @@ public:
     // there is one and otherwise open the file for reading just for the call.
     std::string recordName(int n);
     std::uint32_t recordCategories(int n);
+
+    // The record of a voice about to be stored (see makeRecord); a TG-33
+    // voice's own bytes are first kept beside the library (Tg33Originals.h),
+    // and a failure to keep them refuses the record.
+    LibraryResult makeStoredRecord(std::uint32_t mask, const VoiceData& voiceData, LibraryRecord& record);
+    // The voice a record holds, into `voiceData`: a TG-33 voice as it came
+    // where its own bytes are kept beside the library, otherwise the SY voice
+    // of the record's dump. False, the voice untouched, when the dump is no
+    // voice.
+    bool decodeRecord(const LibraryRecord& record, VoiceData& voiceData) const;
 
     // Writes the mask and the encoded voice at the open stream's position
     // and flushes it to the disk.

@@ -3,6 +3,7 @@
 #include "Duplicates.h"
 #include "LibraryFixture.h"
 #include "LibraryImport.h"
+#include "Tg33Originals.h"
 #include "VoiceBank.h"
 
 #include <functional>
@@ -60,7 +61,7 @@ TEST_F(LibraryImportTest, TheRealBankImportsAs64VoicesAndASecondTimeAsNone)
         ASSERT_TRUE(lib.loadRecord(n, storedData));
         EXPECT_EQ(dumpOf(single), dumpOf(stored)) << "voice " << n + 1;
         EXPECT_EQ(std::string(single.common.name, 8), lib.recordName(n));
-        EXPECT_EQ(0x0020u, lib.recordCategories(n));
+        EXPECT_EQ(0x0020u, lib.recordCategories(n) & ~kRecordKindBits) << "a TG-33 voice's record says so above its categories";
     }
 
     const Bytes before = read(path);
@@ -194,9 +195,9 @@ TEST_F(LibraryImportTest, EachVoiceOfABankTakesItsOwnCategoriesAndOnesWithoutAre
     EXPECT_NE(std::string::npos, report.summary(path).find("2 voices without a category were left out"))
         << report.summary(path);
     ASSERT_EQ(62, lib.recordCount());
-    EXPECT_EQ(0x0001u, lib.recordCategories(0));
-    EXPECT_EQ(0x0003u, lib.recordCategories(1));  // the bank's third voice
-    EXPECT_EQ(0x0020u, lib.recordCategories(61));
+    EXPECT_EQ(0x0001u, lib.recordCategories(0) & ~kRecordKindBits);
+    EXPECT_EQ(0x0003u, lib.recordCategories(1) & ~kRecordKindBits);  // the bank's third voice
+    EXPECT_EQ(0x0020u, lib.recordCategories(61) & ~kRecordKindBits);
     const VoiceSource source = readVoiceSource(bankPath());
     ASSERT_EQ(64u, source.voices.size());
     EXPECT_EQ(std::string(source.voices[2].voice.common.name, 8), lib.recordName(1));

@@ -1,6 +1,8 @@
 #include "BankCommands.h"
 
 #include "VoiceBank.h"
+#include "VoiceConversion.h"
+#include "VoiceData.h"
 #include "VoiceFile.h"
 #include "VoiceLibrary.h"
 
@@ -131,17 +133,33 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
 
     int slot = 0;
-    int converted = 0;
+    // What converting each voice of the other layout changed, by slot.
+    std::vector<std::string> conversions;
+    const auto said = [&](const std::string& changed) {
+        if (!changed.empty())
+            conversions.push_back(slotName(slot) + " \"" + bank.name(slot) + "\": " + changed);
+    };
     const auto put = [&](const std::uint8_t* message, std::size_t size) {
-        if (slot < kBankVoices && bank.putDump(slot, message, size).value_or(false))
-            ++converted;
+        std::string changed;
+        if (slot < kBankVoices && bank.putDump(slot, message, size, &changed))
+            said(changed);
         ++slot;
     };
     for (const std::string& file : files) {
         if (isLibraryFile(file)) {
             VoiceLibrary library(file);
-            const LibraryResult each = library.forEachRecord([&](int, const LibraryRecord& record) {
-                put(record.data() + kRecordMaskSize, kSyDumpSize);
+            const LibraryResult each = library.forEachRecord([&](int n, const LibraryRecord& record) {
+                // A TG-33 voice of the library comes out as it went in.
+                VoiceParameters voice;
+                VoiceData data(voice);
+                std::string changed;
+                if (slot < kBankVoices && library.decodeRecord(record, data)) {
+                    if (const std::string fault = bank.putVoice(slot, voice, &changed); !fault.empty())
+                        err << "morvane-syx: " << file << ": voice number " << n << " was left out: " << fault << '\n';
+                    else
+                        said(changed);
+                }
+                ++slot;
             });
             if (!each)
                 return fail(err, kFailed, file + ": " + each.error());
@@ -173,12 +191,18 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         return fail(err, kFailed,
                     "the files give " + std::to_string(slot) + " voices; a bank holds exactly "
                         + std::to_string(kBankVoices));
+    if (!bank.complete())
+        return fail(err, kFailed, "the bank is not whole: " + bank.missing());
     const std::vector<std::uint8_t> message = bank.encode(kDeviceOne);
     if (!writeFileAtomically(outPath, message.data(), message.size()))
         return fail(err, kFailed, outPath + ": cannot write the file");
     out << "Wrote a " << layoutText(bank.format()) << " of " << kBankVoices << " voices to " << outPath << ".\n";
-    if (converted > 0)
-        out << converted << (converted == 1 ? " voice was" : " voices were") << " converted from the other layout.\n";
+    if (!conversions.empty()) {
+        out << conversions.size() << (conversions.size() == 1 ? " voice was" : " voices were")
+            << " converted to the " << layoutName(bank.layout()) << " layout:\n";
+        for (const std::string& line : conversions)
+            out << "  " << line << '\n';
+    }
     return 0;
 }
 
