@@ -16,6 +16,7 @@
 #include "EditorWindow.h"
 #include "LibraryBrowser.h"
 #include "VoiceLibrary.h"
+#include "VoiceConversion.h"
 #include "VoiceData.h"
 #include "VoiceFile.h"
 
@@ -95,7 +96,17 @@ void AppServices::sendVoice()
     // A failure shows at the foot of the main window until a send succeeds,
     // never as a dialog per edit. The voice goes out on the sending thread,
     // which passes the outcome to the window once it is known (AppShell).
-    link_.sendVoice(context_.settings->midiChannel);
+    const Model model = modelFromNumber(context_.settings->model);
+    link_.sendVoice(context_.settings->midiChannel, model);
+    // A voice of the other layout is converted on its way; the user is told
+    // what that changed, once for each change.
+    std::string changed;
+    convertedVoice(*context_.voice, layoutOfModel(model), &changed);
+    if (changed != lastConversion_ && context_.MainForm != nullptr && !changed.empty())
+        context_.MainForm->addNotice(QStringLiteral("Sent in the %1 layout: %2.")
+                                         .arg(QString::fromLatin1(layoutName(layoutOfModel(model))),
+                                              QString::fromStdString(changed)));
+    lastConversion_ = changed;
 }
 
 void AppServices::setWireRate(int baud)
@@ -260,7 +271,7 @@ void AppServices::takeVoice(const VoiceParameters& result, const std::string& na
 
 void AppServices::auditionVoice(const VoiceParameters& voice)
 {
-    link_.sendVoice(voice, context_.settings->midiChannel);
+    link_.sendVoice(voice, context_.settings->midiChannel, modelFromNumber(context_.settings->model));
 }
 
 void AppServices::hearVoice(const VoiceParameters& voice)
@@ -299,14 +310,14 @@ void AppServices::followLoadedVoice()
     // Only records of the same name can hold the same voice: the names are
     // in memory, so just those few are read and compared.
     LibraryBrowser& browser = context_.MainForm->browser();
-    const VoiceDump loaded = context_.voiceData->encodeDump();
+    const VoiceMessage loaded = encodeMessage(*context_.voice);
     std::string name(context_.voice->common.name, sizeof context_.voice->common.name);
     for (char& c : name)
         c = nameCharacter(static_cast<std::uint8_t>(c));
     for (const int record : browser.recordsNamed(name)) {
         VoiceParameters stored;
         VoiceData storedData(stored);
-        if (context_.library->loadRecord(record, storedData).ok() && sameVoice(storedData.encodeDump(), loaded)) {
+        if (context_.library->loadRecord(record, storedData).ok() && encodeMessage(stored) == loaded) {
             browser.showLoadedRecord(record);
             return;
         }
@@ -339,12 +350,20 @@ bool AppServices::loadVoiceFile(const QString& path)
     return true;
 }
 
-void AppServices::saveVoiceFile(const QString& path)
+void AppServices::saveVoiceFile(const QString& path, std::optional<DumpLayout> layout)
 {
-    if (writeVoiceFile(path.toStdString(), *context_.voiceData)) {
+    const DumpLayout chosen = layout.value_or(context_.voice->layout);
+    std::string why;
+    if (writeVoiceFile(path.toStdString(), *context_.voiceData, chosen, &why)) {
         context_.settings->rememberFile(path);
         session_.saved();
         showVoiceState();
+        std::string changed;
+        convertedVoice(*context_.voice, chosen, &changed);
+        if (!changed.empty() && context_.MainForm != nullptr)
+            context_.MainForm->addNotice(QStringLiteral("Saved in the %1 layout: %2.")
+                                             .arg(QString::fromLatin1(layoutName(chosen)),
+                                                  QString::fromStdString(changed)));
     } else
         showModal(*context_.SaveErrDlg);
 }

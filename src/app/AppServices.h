@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,7 +123,9 @@ public:
     bool loadVoiceFile(const QString& path);
     // Writes the current voice; "Save error" unless all of it was written.
     // A file written joins the recent files.
-    void saveVoiceFile(const QString& path);
+    // Saves the voice in its own layout, or converted to `layout`, saying
+    // at the foot of the main window what converting changed.
+    void saveVoiceFile(const QString& path, std::optional<DumpLayout> layout = std::nullopt);
 
     // Sound design. A transformation replaces the edited voice as one undo
     // step of its own name, shows it and sends it when auto-send is on.
@@ -151,6 +154,7 @@ public:
 
 private:
     AppContext& context_;
+    std::string lastConversion_;  // what the last send's conversion changed, as told
     std::unique_ptr<HelpWindow> help_;
     std::vector<Editor> editors_;
     std::vector<std::pair<std::string, std::function<EditorWindow*()>>> editorMakers_;

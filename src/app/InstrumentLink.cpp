@@ -18,19 +18,19 @@ InstrumentLink::InstrumentLink(MidiPort* const& port, VoiceData& voice, Now now)
 
 InstrumentLink::~InstrumentLink() = default;
 
-void InstrumentLink::sendVoice(int channel)
+void InstrumentLink::sendVoice(int channel, Model model)
 {
-    port_->sendVoice(voice_, channel);
+    port_->sendVoice(voice_, channel, layoutOfModel(model));
 }
 
-void InstrumentLink::sendVoice(const VoiceParameters& voice, int channel)
+void InstrumentLink::sendVoice(const VoiceParameters& voice, int channel, Model model)
 {
     if (port_ == nullptr)
         return;
     VoiceParameters copy;
     VoiceData data(copy);
     copy = voice;
-    port_->sendVoice(data, channel);
+    port_->sendVoice(data, channel, layoutOfModel(model));
 }
 
 void InstrumentLink::setWireRate(int baud)

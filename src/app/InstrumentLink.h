@@ -24,13 +24,15 @@ public:
     InstrumentLink(MidiPort* const& port, VoiceData& voice, Now now = SteadyClock::now);
     ~InstrumentLink();
 
-    // The whole voice as one bulk dump on `channel`, through the paced send
-    // path: it returns at once, and a state that waits for the cable is
-    // replaced by a newer one. The outcome reaches the port's listener.
-    void sendVoice(int channel);
+    // The whole voice as one bulk dump on `channel`, in the layout of the
+    // instrument `model` (a voice of the other layout is converted on the
+    // way, VoiceConversion.h), through the paced send path: it returns at
+    // once, and a state that waits for the cable is replaced by a newer one.
+    // The outcome reaches the port's listener.
+    void sendVoice(int channel, Model model);
     // Another voice the same way, for the instrument to play while the
     // current voice stays as it is (the morph pad, a variation heard).
-    void sendVoice(const VoiceParameters& voice, int channel);
+    void sendVoice(const VoiceParameters& voice, int channel, Model model);
     // The pace of sends.
     void setWireRate(int baud);
     // The instrument's edit voice in the layout of `model`, asked for on

@@ -8,6 +8,7 @@
 #include "MidiPort.h"
 #include "Settings.h"
 #include "TSelectVoiceType.h"
+#include "VoiceData.h"
 #include "VoiceFile.h"
 #include "VoiceLibrary.h"
 
@@ -484,7 +485,8 @@ void TBankEdit::PutVoiceClick()
         say(QStringLiteral("Choose the slot to put the current voice in."));
         return;
     }
-    if (const std::string fault = bank_.putVoice(slot, *context_.voice); !fault.empty()) {
+    std::string changed;
+    if (const std::string fault = bank_.putVoice(slot, *context_.voice, &changed); !fault.empty()) {
         warn(QStringLiteral("Put current voice"),
              QStringLiteral("The voice was not put into the bank: %1%2")
                  .arg(QString::fromLatin1(kDumpFaultLead), QString::fromStdString(fault)));
@@ -492,9 +494,10 @@ void TBankEdit::PutVoiceClick()
     }
     showBank();
     selectSlot(slot);
-    const bool otherModel = (context_.settings->model == kModelTg33) != (bank_.layout() == DumpLayout::Tg33);
     say(QStringLiteral("Put the current voice into %1.").arg(QString::fromStdString(slotName(slot)))
-        + converted(otherModel ? 1 : 0));
+        + (changed.empty() ? QString()
+                           : QStringLiteral(" It was converted to the %1 layout: %2.")
+                                 .arg(modelOf(bank_), QString::fromStdString(changed))));
 }
 
 void TBankEdit::moveSlot(int from, int to)
@@ -521,10 +524,13 @@ void TBankEdit::dropRecords(const std::vector<int>& records, int slot)
             services_.reportLibraryError(QString::fromStdString(read.error()));
             break;
         }
-        const std::optional<bool> conversion = bank_.putDump(slot + put, bytes.data() + kRecordMaskSize, kSyDumpSize);
-        if (!conversion)
+        // A TG-33 voice of the library goes in as it went into the library.
+        VoiceParameters voice;
+        VoiceData data(voice);
+        std::string conversion;
+        if (!library.decodeRecord(bytes, data) || !bank_.putVoice(slot + put, voice, &conversion).empty())
             continue;
-        changed += *conversion ? 1 : 0;
+        changed += conversion.empty() ? 0 : 1;
         ++put;
     }
     showBank();

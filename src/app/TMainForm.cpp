@@ -67,7 +67,9 @@ QString lamp(const char* label, bool on)
 
 // Voice files carry the extension in either case on disks that tell them apart.
 constexpr const char* kOpenFilter = "System Exclusive files (*.SYX *.syx)";
-constexpr const char* kSaveFilter = "System Exclusive files (*.SYX *.syx)";
+// A voice is saved in its own layout unless the user picks the other one.
+constexpr const char* kSaveSyFilter = "SY-22/SY-35 voice files (*.SYX *.syx)";
+constexpr const char* kSaveTg33Filter = "TG-33 voice files (*.SYX *.syx)";
 // Without an extension typed, "SYX" is added, so that the file shows in the
 // open dialog's filter.
 constexpr const char* kDefaultSuffix = "SYX";
@@ -434,14 +436,19 @@ void TMainForm::Open1Click()
 
 void TMainForm::Save1Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Save voice"), startFolder(), QString::fromLatin1(kSaveFilter));
+    QFileDialog dialog(this, QStringLiteral("Save voice"), startFolder());
+    dialog.setNameFilters({QString::fromLatin1(kSaveSyFilter), QString::fromLatin1(kSaveTg33Filter)});
+    dialog.selectNameFilter(QString::fromLatin1(context_.voice->layout == DumpLayout::Tg33 ? kSaveTg33Filter
+                                                                                           : kSaveSyFilter));
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
     if (services_.showModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    services_.saveVoiceFile(dialog.selectedFiles().first());
+    const DumpLayout layout = dialog.selectedNameFilter() == QLatin1String(kSaveTg33Filter) ? DumpLayout::Tg33
+                                                                                          : DumpLayout::Sy;
+    services_.saveVoiceFile(dialog.selectedFiles().first(), layout);
 }
 
 void TMainForm::ImportVoicesClick()

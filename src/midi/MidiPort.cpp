@@ -412,7 +412,7 @@ bool MidiPort::watchDevices()
     return changed;
 }
 
-bool MidiPort::sendVoice(const VoiceData& voiceData, int midiChannel)
+bool MidiPort::sendVoice(const VoiceData& voiceData, int midiChannel, DumpLayout layout)
 {
     // A voice that cannot be queued is told at once, on this thread.
     const auto refuse = [this](const std::string& error) {
@@ -427,11 +427,11 @@ bool MidiPort::sendVoice(const VoiceData& voiceData, int midiChannel)
         return refuse(output_.link == Link::Missing
                           ? "The MIDI output device \"" + output_.chosen + "\" is not connected."
                           : std::string("No MIDI output is open."));
-    const CheckedDump checked = encodeCheckedDump(voiceData.parameters());
+    CheckedMessage checked = encodeCheckedMessage(voiceData.parameters(), layout,
+                                                  deviceByte(DeviceKind::Dump, MidiChannel::lowNibble(midiChannel)));
     if (!checked.sound())
         return refuse("The voice was not sent: " + checked.fault + ".");
-    SendPacer::Bytes message(checked.dump.begin(), checked.dump.end());
-    message[kDeviceByte] = deviceByte(DeviceKind::Dump, MidiChannel::lowNibble(midiChannel));
+    SendPacer::Bytes message(std::move(checked.message));
     {
         std::lock_guard lock(sendMutex_);
         pacer_.offerVoice(std::move(message));

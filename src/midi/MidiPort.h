@@ -158,12 +158,14 @@ public:
     // changed (open, close, watchDevices).
     void setLinkListener(std::function<void()> listener) { linkListener_ = std::move(listener); }
 
-    // Encodes the voice on the calling thread as one bulk dump with the
-    // channel (0-15) in its device byte and queues it to be sent at the
-    // cable's pace, replacing a dump that still waits. Returns at once: false
-    // when no output is open (nothing is reported; sendError tells why),
-    // true when queued.
-    bool sendVoice(const VoiceData& voiceData, int midiChannel);
+    // Encodes the voice on the calling thread as one bulk dump in `layout`
+    // (the instrument's: a voice of the other layout is converted, one of
+    // that layout goes out with every bit it came with) with the channel
+    // (0-15) in its device byte and queues it to be sent at the cable's
+    // pace, replacing a dump that still waits. Returns at once: false when no
+    // output is open (nothing is reported; sendError tells why), true when
+    // queued.
+    bool sendVoice(const VoiceData& voiceData, int midiChannel, DumpLayout layout);
     // Why the last send failed, in the MIDI system's words: the last message
     // handed over, or a voice that could not be queued. Empty after one that
     // succeeded.

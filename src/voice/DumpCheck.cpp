@@ -143,8 +143,10 @@ std::string checkMessage(const VoiceParameters& original, DumpLayout layout, con
     if (!reader.decodeDump(dump, size))
         return std::string(kDumpFaultLead) + "it does not decode";
     const VoiceParameters voice = convertedVoice(original, layout);
-    if (!std::equal(std::begin(voice.kept), std::end(voice.kept), std::begin(decoded.kept)))
-        return std::string(kDumpFaultLead) + "the bits it keeps as they came read back changed";
+    const std::span<const KeptPlace> kept = keptPlaces(layout);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if ((voice.kept[i] & kept[i].mask) != decoded.kept[i])
+            return std::string(kDumpFaultLead) + "the bits it keeps as they came read back changed";
     FlatVoice expected, got;
     flatten(asItTravels(voice, decoded), expected);
     flatten(decoded, got);

@@ -33,6 +33,12 @@ inline constexpr int kModelSy22 = static_cast<int>(Model::Sy22);
 inline constexpr int kModelSy35 = static_cast<int>(Model::Sy35);
 inline constexpr int kModelTg33 = static_cast<int>(Model::Tg33);
 
+// The layout a model's voices travel in.
+constexpr DumpLayout layoutOfModel(Model model)
+{
+    return model == Model::Tg33 ? DumpLayout::Tg33 : DumpLayout::Sy;
+}
+
 // The model a setting's number names; a number outside the list is an SY-22.
 constexpr Model modelFromNumber(int number)
 {

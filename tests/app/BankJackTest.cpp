@@ -2,7 +2,8 @@
 // morvane-sim as the instrument. Get bank fills the window with the
 // simulator's 64 names; Send bank puts exactly the window's bank into it,
 // with the instrument's pause between blocks, while a voice sent during it
-// waits and arrives after it.
+// waits and arrives after it. A TG-33 voice fetched, renamed and sent back
+// reaches the instrument as the TG-33 dump it came as.
 #include "AppContext.h"
 #include "AppServices.h"
 #include "AppShell.h"
@@ -14,10 +15,14 @@
 #include "SimProcess.h"
 #include "TBankEdit.h"
 #include "TMainForm.h"
+#include "TVoiceCommonEdit.h"
 #include "VoiceBank.h"
+#include "VoiceData.h"
+#include "VoiceFile.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -27,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <regex>
 
 namespace morvane {
@@ -114,6 +120,53 @@ private slots:
             QVERIFY2(text.endsWith(" of 17 blocks."), qPrintable(text));
         auto* window = context.MainForm->findChild<TBankEdit*>("BankEdit");
         QCOMPARE(window->Slots->item(7, 7)->text(), QStringLiteral("SIM 64  "));
+        program->shutDown();
+    }
+
+    // A real TG-33 voice, fetched from a simulator set as a TG-33, renamed
+    // in the voice common editor and sent: the instrument gets a TG-33 dump
+    // whose every data byte but the name's is as it was fetched.
+    void aTg33VoiceGoesBackAsTheTg33DumpItCameAs()
+    {
+        QVERIFY2(jackServerRunning(), "these tests need a JACK server (scripts/test.sh)");
+        const std::string real =
+            (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "tg33-sp-pro33-voice.syx").string();
+        std::vector<std::uint8_t> file;
+        QCOMPARE(readRegularFile(real, file, 4096), VoiceFileResult::Loaded);
+        QCOMPARE(file.size(), kTg33DumpSize);
+        test::SimProcess sim({"--log", "--model", "tg33", real});
+        QVERIFY2(sim.started(), sim.output().c_str());
+        std::unique_ptr<AppShell> program = startProgram(sim);
+        const AppContext& context = program->context();
+        context.settings->model = kModelTg33;
+        context.settings->autoSend = false;
+        context.midiPort->setWireRate(SendPacer::kAtOnce);
+
+        QWidget& common = *context.VoiceCommonEdit;
+        common.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&common));
+        QTest::mouseClick(common.findChild<QPushButton*>("bGetVoice"), Qt::LeftButton);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QCOMPARE(context.voice->layout, DumpLayout::Tg33);
+        const VoiceMessage fetched = encodeMessage(*context.voice);
+
+        auto* name = common.findChild<QLineEdit*>("tfVoiceName");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Renamed");
+        QTest::mouseClick(common.findChild<QPushButton*>("bSendVoice"), Qt::LeftButton);
+        QVERIFY2(sim.waitFor("received dump \"LM  0012VE\" device 0x01 bytes 605 name \"Renamed \""),
+                 sim.output().c_str());
+
+        // What the instrument holds now, asked for again.
+        QTest::mouseClick(common.findChild<QPushButton*>("bGetVoice"), Qt::LeftButton);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        const VoiceMessage held = encodeMessage(*context.voice);
+        QCOMPARE(held.size(), kTg33DumpSize);
+        for (std::size_t i = kTg33VoiceStart; i < kTg33DumpSize - 2; ++i)
+            if (i < kTg33NameAt || i >= kTg33NameAt + kNameSize)
+                QVERIFY2(held[i] == fetched[i] && held[i] == file[i], qPrintable(QString::number(i)));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(held.data()) + kTg33NameAt, 8), QByteArray("Renamed "));
         program->shutDown();
     }
 

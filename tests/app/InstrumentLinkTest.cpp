@@ -5,7 +5,10 @@
 #include "ManualClock.h"
 #include "MidiPort.h"
 #include "RandomVoice.h"
+#include "VoiceConversion.h"
 #include "VoiceData.h"
+
+#include <cstring>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,7 +58,7 @@ private slots:
         InProcessMidiBackend* backend = nullptr;
         std::unique_ptr<MidiPort> port = openPort(backend);
         slot = port.get();
-        link.sendVoice(5);
+        link.sendVoice(5, Model::Sy22);
         port->finishSending();
         QCOMPARE(backend->sent().size(), std::size_t{1});
         QCOMPARE(backend->sent()[0], dumpOn(voice, 5));
@@ -85,6 +88,41 @@ private slots:
         const std::vector<Bytes> sent = backend->sent();
         QCOMPARE(sent[sent.size() - 2], (Bytes{0x92, 60, 100}));
         QCOMPARE(sent.back(), (Bytes{0x82, 60, 64}));
+        slot = nullptr;
+        port.reset();
+    }
+
+    // A voice goes out in the layout of the instrument it is sent to: as it
+    // came when that is its own, converted otherwise.
+    void sendsInTheInstrumentsLayout()
+    {
+        VoiceParameters voice;
+        VoiceData data(voice);
+        InProcessMidiBackend* backend = nullptr;
+        std::unique_ptr<MidiPort> port = openPort(backend);
+        port->setWireRate(SendPacer::kAtOnce);  // the clock here stands still
+        MidiPort* slot = port.get();
+        InstrumentLink link(slot, data, clock.now());
+        struct Case {
+            DumpLayout voice;
+            Model model;
+        };
+        for (const Case c : {Case{DumpLayout::Sy, Model::Sy22}, Case{DumpLayout::Sy, Model::Tg33},
+                             Case{DumpLayout::Tg33, Model::Tg33}, Case{DumpLayout::Tg33, Model::Sy35}}) {
+            voice = test::RandomVoice(5).make();
+            voice.layout = c.voice;
+            voice.common.effectDepth = c.voice == DumpLayout::Sy ? 4 : 0;
+            voice.common.effectBalance = c.voice == DumpLayout::Tg33 ? 60 : 0;
+            voice.common.effectSend = c.voice == DumpLayout::Tg33 ? 127 : 0;
+            const VoiceParameters before = voice;
+            link.sendVoice(3, c.model);
+            port->finishSending();
+            const DumpLayout wanted = layoutOfModel(c.model);
+            Bytes expected(dumpSize(wanted));
+            encodeVoice(convertedVoice(voice, wanted), wanted, 3, expected.data());
+            QVERIFY2(backend->sent().back() == expected, layoutName(wanted));
+            QVERIFY(std::memcmp(&before, &voice, sizeof voice) == 0);  // the voice itself stays as it is
+        }
         slot = nullptr;
         port.reset();
     }

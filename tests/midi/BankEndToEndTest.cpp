@@ -192,7 +192,7 @@ TEST_F(BankEndToEnd, SendBankPutsExactlyThoseBytesIntoTheInstrumentWithAPauseAft
     while (port->bankSending().blocksSent < 1 && !port->bankSending().done)
         std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(port->bankSending().done);
-    ASSERT_TRUE(port->sendVoice(data, 0));
+    ASSERT_TRUE(port->sendVoice(data, 0, DumpLayout::Sy));
     waitUntilSent();
     EXPECT_TRUE(sim.waitFor("name \"DURING  \"")) << sim.output();
     const std::string log = sim.output();
@@ -237,7 +237,7 @@ TEST_F(BankEndToEnd, ACancelledSendStopsBetweenBlocksAndClosesTheMessage)
     VoiceData data(voice);
     voice = test::RandomVoice(8).make();
     setVoiceName(voice.common, "AFTER");
-    ASSERT_TRUE(port->sendVoice(data, 0));
+    ASSERT_TRUE(port->sendVoice(data, 0, DumpLayout::Sy));
     EXPECT_TRUE(sim.waitFor("name \"AFTER   \"")) << sim.output();
     const MidiPort::BankArrival after = getBank(DumpLayout::Tg33);
     EXPECT_EQ(before.message, after.message);

@@ -151,7 +151,7 @@ TEST_F(EndToEnd, TheChannelTravelsInTheDeviceByte)
     voice = simVoice;
     std::memcpy(voice.common.name, "CHANNEL5", 8);
     const Bytes sent = encoded(voice);
-    ASSERT_TRUE(port->sendVoice(voiceData, 5));
+    ASSERT_TRUE(port->sendVoice(voiceData, 5, DumpLayout::Sy));
     EXPECT_TRUE(sim->waitFor("received dump \"PK  2203AE\" device 0x05 bytes 592 name \"CHANNEL5\"")) << sim->output();
 
     // The simulator took the dump; asking on channel 5 brings it back.
@@ -169,7 +169,7 @@ TEST_F(EndToEnd, TheTestNoteReachesTheInstrumentAfterTheDumpOnItsWay)
     connectTo(*sim);
     voice = simVoice;
     std::memcpy(voice.common.name, "BEFORE  ", 8);
-    ASSERT_TRUE(port->sendVoice(voiceData, 5));
+    ASSERT_TRUE(port->sendVoice(voiceData, 5, DumpLayout::Sy));
     std::this_thread::sleep_for(20ms);  // the dump is on its way, well within its 190 ms on the cable
     ASSERT_TRUE(port->sendShort({0x95, 60, 100}));
     ASSERT_TRUE(port->sendShort({0x85, 60, 64}));
@@ -229,7 +229,7 @@ TEST_F(EndToEnd, ALateReplyChangesNothingAndAnswersNoLaterRequest)
     std::memcpy(newVoice.common.name, "NEWVOICE", 8);
     voice = newVoice;
     const Bytes sent = encoded(voice);
-    ASSERT_TRUE(port->sendVoice(voiceData, 0));
+    ASSERT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     voiceData.resetParameters();
     port->setReplyWait(8s);   // long enough for this request's own late reply
     ASSERT_TRUE(request(0, 0)) << sim->output();
@@ -252,7 +252,7 @@ TEST_F(EndToEnd, ABurstOfChangesReachesACabledInstrumentAsItsLastState)
         char name[16];
         std::snprintf(name, sizeof name, "Drag%04d", i);
         std::memcpy(voice.common.name, name, sizeof voice.common.name);
-        ASSERT_TRUE(port->sendVoice(voiceData, 0));
+        ASSERT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
         std::this_thread::sleep_for(10ms);
     }
     const Bytes last = encoded(voice);
@@ -333,7 +333,7 @@ TEST_F(EndToEnd, ADirectionThatCannotBeOpenedDoesNotStopTheOther)
     EXPECT_NE(reports[0].find("input"), std::string::npos) << reports[0];
     EXPECT_FALSE(port->inputIsOpen());
     EXPECT_TRUE(port->outputIsOpen());
-    ASSERT_TRUE(port->sendVoice(voiceData, 0));
+    ASSERT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_TRUE(sim->waitFor("received dump")) << sim->output();
 
     reports.clear();
@@ -367,7 +367,7 @@ TEST(RtMidiOnAlsa, MissingDevicesAreReportedInBothDirections)
 
     VoiceParameters voice{};
     VoiceData voiceData(voice);
-    EXPECT_FALSE(port.sendVoice(voiceData, 0));
+    EXPECT_FALSE(port.sendVoice(voiceData, 0, DumpLayout::Sy));
     port.setReplyWait(std::chrono::milliseconds(1));
     EXPECT_EQ(VoiceRequest::Outcome::NotSent, port.requestVoice(0, 0, voiceData).outcome);
 }

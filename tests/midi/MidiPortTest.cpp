@@ -109,7 +109,7 @@ TEST_F(MidiPortTest, SendVoicePutsTheChannelIntoTheDumpOnly)
 {
     port->open(0, 0);
     voice = other;
-    ASSERT_TRUE(port->sendVoice(voiceData, 5));
+    ASSERT_TRUE(port->sendVoice(voiceData, 5, DumpLayout::Sy));
     port->finishSending();
     ASSERT_EQ(backend->sent().size(), 1u);
     Bytes expected = current();
@@ -119,7 +119,7 @@ TEST_F(MidiPortTest, SendVoicePutsTheChannelIntoTheDumpOnly)
     EXPECT_EQ(voiceData.encodeDump()[kDeviceByte], 0x00);
 
     port->close();
-    EXPECT_FALSE(port->sendVoice(voiceData, 5));
+    EXPECT_FALSE(port->sendVoice(voiceData, 5, DumpLayout::Sy));
 }
 
 // At the cable's pace a burst of changes sends at most the state the sending
@@ -136,7 +136,7 @@ TEST_F(MidiPortTest, ABurstOfChangesSendsTheLatestStateInOrder)
         for (int i = 0; i < changes; ++i) {
             voice.common.envDelay = static_cast<std::uint8_t>(states.size());
             states.push_back(current());
-            ASSERT_TRUE(port->sendVoice(voiceData, 0));
+            ASSERT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
         }
     };
     burst(10);
@@ -168,7 +168,7 @@ TEST_F(MidiPortTest, AtOnceEveryStateIsSent)
     EXPECT_EQ(port->wireRate(), SendPacer::kAtOnce);
     for (int i = 0; i < 5; ++i) {
         voice.common.envDelay = static_cast<std::uint8_t>(i);
-        ASSERT_TRUE(port->sendVoice(voiceData, 0));
+        ASSERT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
         port->finishSending();
     }
     EXPECT_EQ(backend->sent().size(), 5u);
@@ -496,7 +496,7 @@ TEST_F(MidiPortTest, NoDeviceAtAllIsNoData)
     EXPECT_EQ(empty.outputCount(), 0);
     empty.open(0, 0);
     EXPECT_EQ(noDeviceReports.size(), 2u);
-    EXPECT_FALSE(empty.sendVoice(voiceData, 0));
+    EXPECT_FALSE(empty.sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_EQ(VoiceRequest::Outcome::NotSent, empty.requestVoice(0, 0, voiceData).outcome);
 }
 
@@ -556,7 +556,7 @@ TEST_F(MidiPortTest, MissingNamedDevicesGetOneReportAndNothingIsOpenedInTheirPla
     EXPECT_NE(reports[0].find("\"Gone out\" was not found"), std::string::npos) << reports[0];
 
     // A send to the missing output says so.
-    EXPECT_FALSE(port->sendVoice(voiceData, 0));
+    EXPECT_FALSE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_EQ(port->sendError(), "The MIDI output device \"Gone out\" is not connected.");
 }
 
@@ -604,11 +604,11 @@ TEST_F(MidiPortTest, ASendFailureIsKeptUntilASendSucceeds)
 {
     port->open(0, 0);
     backend->failSends("The JACK server is gone");
-    EXPECT_TRUE(port->sendVoice(voiceData, 0));   // queued; the failure comes on the way out
+    EXPECT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));   // queued; the failure comes on the way out
     port->finishSending();
     EXPECT_EQ(port->sendError(), "The JACK server is gone");
     backend->failSends(std::nullopt);
-    EXPECT_TRUE(port->sendVoice(voiceData, 0));
+    EXPECT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     port->finishSending();
     EXPECT_EQ(port->sendError(), "");
 }
@@ -627,22 +627,22 @@ TEST_F(MidiPortTest, TheSendListenerIsToldEachOutcome)
         std::lock_guard lock(mutex);
         return std::exchange(outcomes, {});
     };
-    EXPECT_FALSE(port->sendVoice(voiceData, 0));
+    EXPECT_FALSE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_EQ(told(), std::vector<std::string>{"No MIDI output is open."});
 
     port->open(0, 0);
     backend->failSends("The JACK server is gone");
-    EXPECT_TRUE(port->sendVoice(voiceData, 0));
+    EXPECT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_TRUE(port->sendShort({0x90, 60, 100}));
     port->finishSending();
     EXPECT_EQ(told(), std::vector<std::string>(2, "The JACK server is gone"));
     backend->failSends(std::nullopt);
-    EXPECT_TRUE(port->sendVoice(voiceData, 0));
+    EXPECT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     port->finishSending();
     EXPECT_EQ(told(), std::vector<std::string>{""});
 
     port->setSendListener(nullptr);
-    EXPECT_TRUE(port->sendVoice(voiceData, 0));
+    EXPECT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     port->finishSending();
     EXPECT_TRUE(told().empty());
 }

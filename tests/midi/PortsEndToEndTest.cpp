@@ -59,7 +59,7 @@ protected:
     void sendNamed(const char* name)
     {
         std::memcpy(voice.common.name, name, 8);
-        ASSERT_TRUE(port->sendVoice(voiceData, 0)) << port->sendError();
+        ASSERT_TRUE(port->sendVoice(voiceData, 0, DumpLayout::Sy)) << port->sendError();
     }
 
     std::unique_ptr<MidiPort> port;
@@ -130,7 +130,7 @@ TEST_F(PortsEndToEnd, AMissingStoredDeviceGetsOneMessageAndNothingIsOpened)
     EXPECT_NE(reports[0].find("\"" + gone + "-in:in\""), std::string::npos) << reports[0];
     EXPECT_FALSE(port->inputIsOpen());
     EXPECT_FALSE(port->outputIsOpen());
-    EXPECT_FALSE(port->sendVoice(voiceData, 0));
+    EXPECT_FALSE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_NE(port->sendError().find("not connected"), std::string::npos) << port->sendError();
     // Nothing went out: the first thing the other device hears is the voice
     // sent once the user chooses it.
@@ -156,7 +156,7 @@ TEST_F(PortsEndToEnd, ARestartedSimulatorIsReconnectedAndReceivesTheNextEdit)
     sim.reset();
     ASSERT_TRUE(watchUntil([&] { return port->outputLink() == MidiPort::Link::Missing; }));
     EXPECT_EQ(port->inputLink(), MidiPort::Link::Missing);
-    EXPECT_FALSE(port->sendVoice(voiceData, 0));
+    EXPECT_FALSE(port->sendVoice(voiceData, 0, DumpLayout::Sy));
     EXPECT_FALSE(port->sendError().empty());
 
     sim = startSim(name);

@@ -225,18 +225,15 @@ Instrument::Response Instrument::handle(const std::uint8_t* data, std::size_t si
             response.log += " (not answered)";
             return response;
         }
-        const CheckedDump checked = encodeCheckedDump(voice_);
+        // The voice as it was sent to the instrument, in the layout asked
+        // for: converted only when it came in the other one.
+        const CheckedMessage checked = encodeCheckedMessage(
+            voice_, requested, deviceByte(DeviceKind::Dump, MidiChannel::lowNibble(channel)));
         if (!checked.sound()) {
             response.log += " (not answered: " + checked.fault + ")";
             return response;
         }
-        if (requested == DumpLayout::Tg33) {
-            const auto dump = tg33DumpFromSy(checked.dump.data(), channel);
-            response.reply.assign(dump.begin(), dump.end());
-        } else {
-            response.reply.assign(checked.dump.begin(), checked.dump.end());
-            response.reply[kDeviceByte] = static_cast<std::uint8_t>(channel);
-        }
+        response.reply = checked.message;
         response.replyLog = "sent dump " + quoted(response.reply.data() + kFormatIdOffset, kSyFormatId.size())
                             + " device " + hexByte(response.reply[kDeviceByte]) + " bytes "
                             + std::to_string(response.reply.size());
