@@ -20,6 +20,7 @@
 #include "TSetDevices.h"
 #include "TVectorEdit.h"
 #include "TVoiceCommonEdit.h"
+#include "VoiceConversion.h"
 #include "VoiceData.h"
 #include "VoiceFile.h"
 
@@ -183,6 +184,46 @@ private slots:
         context().services->saveVoiceFile(dir.filePath("no-folder/x.SYX"));
         QCOMPARE(shown, QStringList{"Save error"});
         QVERIFY(!QFileInfo::exists(dir.filePath("no-folder")));
+    }
+
+    // "Save voice" offers the voice's own layout first; the other one
+    // converts the file, not the voice, and says what changed.
+    void saveVoiceWritesTheChosenLayout()
+    {
+        const QString real = QDir(MORVANE_FIXTURES).filePath("tg33-sp-pro33-voice.syx");
+        QVERIFY2(context().services->loadVoiceFile(real), "missing test data");
+        const VoiceParameters loaded = *context().voice;
+        QCOMPARE(loaded.layout, DumpLayout::Tg33);
+        struct Case {
+            const char* filter;  // empty: as offered
+            DumpLayout layout;
+        };
+        for (const Case c : {Case{"", DumpLayout::Tg33}, Case{"SY-22/SY-35 voice files (*.SYX *.syx)", DumpLayout::Sy}}) {
+            const QString path = dir.filePath(QStringLiteral("saved-%1.syx").arg(int(c.layout)));
+            QString offered;
+            answer = [&](QDialog& dialog) {
+                auto* files = qobject_cast<QFileDialog*>(&dialog);
+                QVERIFY(files);
+                offered = files->selectedNameFilter();
+                if (*c.filter != '\0')
+                    files->selectNameFilter(QString::fromLatin1(c.filter));
+                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            };
+            triggerMenu("Save1");
+            QCOMPARE(offered, QStringLiteral("TG-33 voice files (*.SYX *.syx)"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const VoiceMessage expected = encodeMessage(convertedVoice(loaded, c.layout));
+            QCOMPARE(bytes, QByteArray(reinterpret_cast<const char*>(expected.data()), int(expected.size())));
+            QVERIFY(std::memcmp(&loaded, context().voice, sizeof loaded) == 0);
+            const QString notice = form().findChild<QLabel*>("Notice")->text();
+            QCOMPARE(notice.contains(QStringLiteral("Saved in the SY-22/SY-35 layout: effect balance ")),
+                     c.layout == DumpLayout::Sy);
+        }
+        answer = nullptr;
     }
 
     void getVoiceSendsTheRequestOfTheModel_data()
