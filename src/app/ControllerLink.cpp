@@ -18,7 +18,9 @@ namespace morvane {
 namespace {
 
 // The named field at `path` ("elementA.pan") of a voice, with a way to set
-// it; found by the same walk and the same names as findField.
+// it; found by the same walk and the same names as findField. The walk
+// visits only the fields of the voice's layout: none is found for a field
+// the voice does not have.
 struct FieldAt {
     FieldInfo info;
     std::string name;  // the last part of the path

@@ -5,6 +5,14 @@
 // form, one undo step per gesture (a run of moves of one field within the
 // history's pause), the send through the paced path. The port's name and
 // the bindings are kept with the settings.
+//
+// A binding names a field, whatever voice is edited. A field the voice's
+// layout lacks is left alone: a knob bound to the SY effect depth moves
+// nothing while a TG-33 voice is edited, nor one bound to the TG-33 effect
+// balance or send while an SY voice is, and each works again once a voice
+// of its layout is back. The move is not turned into the other layout's
+// counterpart: the depth stands for balance and send together, which one
+// knob cannot set as a conversion would.
 #pragma once
 
 #include "ControllerMap.h"

@@ -58,6 +58,8 @@ struct RowFacts {
     int min = 0, max = -1;
     FieldKind kind = FieldKind::Number;
     ShownForm shown = kAsStored;
+    bool inSy = true;  // whether a voice of that layout has the field
+    bool inTg33 = true;
     bool found() const { return max >= min; }
     template <typename R>
     void take(const Field<R>& f)
@@ -68,6 +70,8 @@ struct RowFacts {
         max = f.max;
         kind = f.kind;
         shown = f.shown;
+        inSy = f.in(DumpLayout::Sy);
+        inTg33 = f.in(DumpLayout::Tg33);
     }
 };
 
@@ -187,13 +191,16 @@ struct FieldLocator {
 
 // A field of the voice found by its address: its place, as
 // "elementA.envelope.attackRate", its stored range, the words a user reads
-// for it ("Attack rate") and how the windows show it.
+// for it ("Attack rate"), how the windows show it and which layouts have it.
 struct FieldInfo {
     std::string path;
     int min;
     int max;
     std::string words;
     ShownForm shown = kAsStored;
+    bool inSy = true;
+    bool inTg33 = true;
+    bool in(DumpLayout layout) const { return layout == DumpLayout::Tg33 ? inTg33 : inSy; }
 };
 
 // The named field that `field` points at inside `voice`, or an empty
@@ -204,7 +211,8 @@ inline FieldInfo findField(VoiceParameters& voice, const void* field)
     walkVoiceLayout(locator, DumpLayout::Sy);
     if (!locator.facts.found())
         return {{}, 0, -1, {}, kAsStored};
-    return {locator.path, locator.facts.min, locator.facts.max, std::string(locator.facts.words), locator.facts.shown};
+    return {locator.path,        locator.facts.min,   locator.facts.max,   std::string(locator.facts.words),
+            locator.facts.shown, locator.facts.inSy, locator.facts.inTg33};
 }
 
 // The first field outside its range, as "elementB.carrier.level = 200 (0..127)",

@@ -16,6 +16,7 @@
 #include "RandomVoice.h"
 #include "Settings.h"
 #include "TMainForm.h"
+#include "TVoiceCommonEdit.h"
 #include "VoiceData.h"
 #include "VoiceFields.h"
 #include "VoiceFile.h"
@@ -351,7 +352,61 @@ private slots:
         pad->close();
     }
 
+    // A knob bound to a field moves it in a voice of the layout that has
+    // the field, and nothing in a voice of the other layout: the SY effect
+    // depth in a TG-33 voice, the TG-33 effect balance or send in an SY one.
+    void aKnobOfAFieldTheVoiceLacksMovesNothing()
+    {
+        services().setWireRate(0);
+        services().controllers().setBackendFactory([this] {
+            auto backend = std::make_unique<InProcessMidiBackend>(std::vector<std::string>{"Knobs"},
+                                                                  std::vector<std::string>{});
+            knobs_ = backend.get();
+            return backend;
+        });
+        QString problem;
+        QVERIFY2(services().controllers().open("Knobs", problem), qPrintable(problem));
+        const QString tgFile = MORVANE_FIXTURES "/tg33-sp-pro33-voice.syx";
+        const QString syFile = MORVANE_FIXTURES "/sy22-steel-voice.syx";
+        struct Case {
+            const char* path;
+            std::uint8_t controller;
+            bool tg33;  // the layout that has the field
+            int top;
+            std::uint8_t VoiceCommonParams::*field;
+        } cases[] = {
+            {"common.effectDepth", 20, false, 7, &VoiceCommonParams::effectDepth},
+            {"common.effectBalance", 21, true, 127, &VoiceCommonParams::effectBalance},
+            {"common.effectSend", 22, true, 127, &VoiceCommonParams::effectSend},
+        };
+        // Without the voice common editor, then with it open.
+        for (const bool open : {false, true})
+        for (const Case& c : cases) {
+            if (open && !context().VoiceCommonEdit->isVisible()) {
+                context().VoiceCommonEdit->show();
+                QVERIFY(QTest::qWaitForWindowExposed(context().VoiceCommonEdit));
+            }
+            context().MainForm->openFile(c.tg33 ? tgFile : syFile);
+            QCOMPARE(voice().layout == DumpLayout::Tg33, c.tg33);
+            services().controllers().learn(c.path);
+            knobs_->deliver({0xB0, c.controller, 0});
+            QTRY_COMPARE(int(voice().common.*c.field), 0);
+            knobs_->deliver({0xB0, c.controller, 127});
+            QTRY_COMPARE(int(voice().common.*c.field), c.top);
+
+            context().MainForm->openFile(c.tg33 ? syFile : tgFile);
+            const VoiceParameters other = voice();
+            const std::size_t steps = services().history()->steps();
+            for (const std::uint8_t value : {0, 64, 127})
+                knobs_->deliver({0xB0, c.controller, value});
+            QTest::qWait(50);
+            QVERIFY2(same(voice(), other), qPrintable(QString("%1, editor open: %2").arg(c.path).arg(open)));
+            QCOMPARE(services().history()->steps(), steps);
+        }
+    }
+
 private:
+    InProcessMidiBackend* knobs_ = nullptr;
     // Opens the context menu of an editor control as a right click does and
     // gives its action of that name.
     static QAction* controlMenuAction(QWidget* control, const char* name)

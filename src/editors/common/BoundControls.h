@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
 
 class QAbstractSlider;
 class QCheckBox;
@@ -28,10 +27,7 @@ namespace morvane {
 class BoundControl : public QObject {
     Q_OBJECT
 public:
-    BoundControl(const FieldRef& field, QObject* parent)
-        : QObject(parent), path_(field.path()), words_(field.words()), now_([field] { return field.currentPath(); })
-    {
-    }
+    BoundControl(const FieldRef& field, QObject* parent) : QObject(parent), bound_(field) {}
     virtual void refresh() = 0;
     virtual QWidget* widget() const = 0;
     // Moves the control as the user would, to `fraction` (0-1) of its
@@ -39,21 +35,21 @@ public:
     virtual void moveTo(double fraction) = 0;
     // The field the control edits now, which may be another than the one it
     // was made for (the window switched element).
-    std::string currentPath() const { return now_(); }
+    std::string currentPath() const { return bound_.currentPath(); }
     // The bound field's place, as "elementA.envelope.attackRate".
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return bound_.path(); }
     // The field's name as a user reads it, the name of the undo step a
     // change makes: "Attack rate".
-    const std::string& words() const { return words_; }
+    const std::string& words() const { return bound_.words(); }
+    // Whether the voice has the field in its layout now (FieldRef::inVoice).
+    bool inVoice() const { return bound_.inVoice(); }
 
 signals:
     void entered();
     void changed();
 
 private:
-    std::string path_;
-    std::string words_;
-    std::function<std::string()> now_;
+    FieldRef bound_;
 };
 
 // The place `fraction` (0-1, kept within) reaches along min-max, rounded.

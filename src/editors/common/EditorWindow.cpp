@@ -147,8 +147,11 @@ bool EditorWindow::moveField(const std::string& path, double fraction)
 {
     if (comparing_)
         return false;
+    // A control whose field the voice's layout lacks (the SY effect depth of
+    // a TG-33 voice) edits nothing: it is hidden, and a knob must not write a
+    // field no message of the voice carries.
     for (BoundControl* control : bindings_)
-        if (control->widget()->isEnabled() && control->currentPath() == path) {
+        if (control->widget()->isEnabled() && control->inVoice() && control->currentPath() == path) {
             control->moveTo(fraction);
             return true;
         }

@@ -39,6 +39,8 @@ public:
         words_ = info.words;
         min_ = info.min;
         max_ = info.max;
+        inSy_ = info.inSy;
+        inTg33_ = info.inTg33;
     }
 
     // A field of a record other than the voice (a multi's): read and written
@@ -62,6 +64,13 @@ public:
     std::string currentPath() const { return findField(*voice_, address_()).path; }
     // What a user reads for the field, as the table names it: "Attack rate".
     const std::string& words() const { return words_; }
+    // Whether the voice, in the layout it has now, has the field: a TG-33
+    // voice has no effect depth, an SY voice no effect balance or send. A
+    // field of another record is always there.
+    bool inVoice() const
+    {
+        return voice_ == nullptr || (voice_->layout == DumpLayout::Tg33 ? inTg33_ : inSy_);
+    }
 
 private:
     std::function<int()> get_;
@@ -72,6 +81,8 @@ private:
     std::string words_;
     int min_ = 0;
     int max_ = 0;
+    bool inSy_ = true;
+    bool inTg33_ = true;
 };
 
 struct ShownRange {
