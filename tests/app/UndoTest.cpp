@@ -168,6 +168,37 @@ private slots:
         QVERIFY(context().AWMEdit->findChild<QLineEdit*>("tfDetune")->text() != QStringLiteral("9"));
     }
 
+    // A TG-33 voice's effect balance typed is one step named for it; undo
+    // and redo bring back the whole voice, and compare shows the balance the
+    // voice was loaded with.
+    void aTg33EffectBalanceIsUndoneAndCompared()
+    {
+        context().MainForm->openFile(MORVANE_FIXTURES "/tg33-sp-pro33-voice.syx");
+        const VoiceParameters loaded = voice();
+        QCOMPARE(loaded.layout, DumpLayout::Tg33);
+        QWidget& common = *context().VoiceCommonEdit;
+        auto* balance = common.findChild<QLineEdit*>("tfFXBalance");
+        QCOMPARE(balance->text(), QStringLiteral("96"));
+        type(common, "tfFXBalance", "40");
+        VoiceParameters edited = loaded;
+        edited.common.effectBalance = 40;
+        QVERIFY(same(voice(), edited));
+        QCOMPARE(action("Undo1")->text(), QStringLiteral("&Undo Effect balance"));
+
+        action("Compare1")->trigger();
+        QCOMPARE(balance->text(), QStringLiteral("96"));
+        QVERIFY(!balance->isEnabled());
+        action("Compare1")->trigger();
+        QCOMPARE(balance->text(), QStringLiteral("40"));
+        QVERIFY(same(voice(), edited));
+
+        action("Undo1")->trigger();
+        QVERIFY(same(voice(), loaded));
+        QCOMPARE(balance->text(), QStringLiteral("96"));
+        action("Redo1")->trigger();
+        QVERIFY(same(voice(), edited));
+    }
+
     void undoSendsOnlyWithAutoSend()
     {
         type(*context().AWMEdit, "tfDetune", "9");

@@ -1,10 +1,14 @@
+#include "EditorTestSupport.h"
 #include "FakeEditorHost.h"
 #include "TVoiceCommonEdit.h"
 #include "UpDown.h"
+#include "VoiceBank.h"
+#include "VoiceConversion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -264,6 +268,100 @@ private slots:
         QCOMPARE(host->getVoiceCalls, 1);
         QTest::mouseClick(child<QPushButton>("bClose"), Qt::LeftButton);
         QVERIFY(window->isHidden());
+    }
+
+    // The effect's numbers are those of the voice's layout: a TG-33 voice
+    // (the first of a real TG-33 bank, effect balance 55 and send 127) shows
+    // its balance and send where an SY voice (the same voice converted,
+    // depth 5) shows its depth. Each is shown after a voice of the other
+    // layout, so the switch goes both ways; the window keeps its size and
+    // clips nothing, and typing into a box changes its field alone.
+    void effectNumbersFollowTheLayout_data()
+    {
+        QTest::addColumn<bool>("tg33");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QString>("typedInto");
+        QTest::addColumn<int>("typed");
+        QTest::newRow("TG-33") << true << QStringList{"tfFXBalance", "55", "tfFXSend", "127"}
+                               << QStringList{"tfFXDepth"} << "tfFXBalance" << 100;
+        QTest::newRow("SY") << false << QStringList{"tfFXDepth", "5"} << QStringList{"tfFXBalance", "tfFXSend"}
+                            << "tfFXDepth" << 2;
+    }
+    void effectNumbersFollowTheLayout()
+    {
+        QFETCH(bool, tg33);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, typedInto);
+        QFETCH(int, typed);
+        const BankRead bank = readVoiceBankFile(MORVANE_FIXTURES "/tg33-bank-backup.syx");
+        VoiceParameters tgVoice{};
+        QVERIFY(bank.bank.decode(0, tgVoice));
+        QCOMPARE(QByteArray(tgVoice.common.name, 8), QByteArray("WispaRev"));
+        const VoiceParameters syVoice = convertedVoice(tgVoice, DumpLayout::Sy);
+        host->voiceParams = tg33 ? syVoice : tgVoice;
+        window->updateDisplay();
+        host->voiceParams = tg33 ? tgVoice : syVoice;
+        window->updateDisplay();
+        QApplication::processEvents();  // the layout settles as on screen
+
+        for (qsizetype i = 0; i < shown.size(); i += 2) {
+            const QByteArray box = shown[i].toLatin1();
+            const QByteArray upDown = "ud" + box.mid(2);
+            QVERIFY2(child<QLineEdit>(box)->isVisible() && child<UpDown>(upDown)->isVisible(), box);
+            QCOMPARE(child<QLineEdit>(box)->text(), shown[i + 1]);
+            QCOMPARE(child<UpDown>(upDown)->position(), shown[i + 1].toInt());
+        }
+        for (const QString& box : hidden) {
+            QVERIFY2(!child<QLineEdit>(box.toLatin1())->isVisible(), qPrintable(box));
+            QVERIFY2(!child<UpDown>("ud" + box.toLatin1().mid(2))->isVisible(), qPrintable(box));
+        }
+        QStringList captions;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible())
+                captions << label->text();
+        QCOMPARE(captions.contains("Effect balance"), tg33);
+        QCOMPARE(captions.contains("Effect send"), tg33);
+        QCOMPARE(captions.contains("Depth:"), !tg33);
+
+        QCOMPARE(window->size(), QSize(432, 208));
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow())
+                continue;
+            const QString what = w->objectName() + " " + w->metaObject()->className();
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(what + " sticks out"));
+            if (auto* label = qobject_cast<QLabel*>(w))
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text() + " is cut"));
+        }
+        QDir().mkpath(MORVANE_GRAB_DIR);
+        window->grab().save(QDir(MORVANE_GRAB_DIR)
+                                .filePath(tg33 ? "voice-common-edit-tg33.png" : "voice-common-edit-sy.png"));
+
+        VoiceParameters expected = host->voiceParams;
+        (tg33 ? expected.common.effectBalance : expected.common.effectDepth) = static_cast<std::uint8_t>(typed);
+        type(typedInto.toLatin1(), QString::number(typed));
+        QVERIFY(test::sameVoice(host->voiceParams, expected));
+        QCOMPARE(host->edits.back().first, std::string(tg33 ? "Effect balance" : "Effect depth"));
+        QVERIFY(!host->sent.empty());
+    }
+
+    // The Tab key reads the effect row left to right, also the numbers the
+    // window hid when it was first shown (it opened on an SY voice).
+    void tabReadsTheEffectRowLeftToRight()
+    {
+        const auto effectsInTabOrder = [this] {
+            QStringList names;
+            for (QWidget* w = window->nextInFocusChain(); w != window.get(); w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->isVisibleTo(window.get())
+                    && (w->objectName().startsWith("tfFX") || w->objectName().startsWith("cbFX")))
+                    names << w->objectName();
+            return names;
+        };
+        QCOMPARE(effectsInTabOrder(), (QStringList{"cbFXType", "tfFXDepth"}));
+        host->voiceParams.layout = DumpLayout::Tg33;
+        window->updateDisplay();
+        QCOMPARE(effectsInTabOrder(), (QStringList{"cbFXType", "tfFXBalance", "tfFXSend"}));
     }
 
     void looksRight()

@@ -66,6 +66,17 @@ TVoiceCommonEdit::TVoiceCommonEdit(EditorHost& host, QWidget* parent)
 
     NumberField& fxDepth = number("tfFXDepth", "udFXDepth", field([=]() -> auto& { return common().effectDepth; }),
                                   kAsStored, std::nullopt, "Sets the amount of effect (0 to 7)");
+    NumberField& fxBalance = number("tfFXBalance", "udFXBalance",
+                                    field([=]() -> auto& { return common().effectBalance; }));
+    NumberField& fxSend = number("tfFXSend", "udFXSend", field([=]() -> auto& { return common().effectSend; }));
+    auto sayRange = [](NumberField& f, const char* what) {
+        f.box().setToolTip(QStringLiteral("%1 (%2 to %3)")
+                               .arg(QLatin1String(what))
+                               .arg(f.field().storedMin())
+                               .arg(f.field().storedMax()));
+    };
+    sayRange(fxBalance, "Sets the balance of the effect sound against the direct sound");
+    sayRange(fxSend, "Sets how much of the voice goes to the effect");
     NumberField& bendRange = number("tfBendRange", "udBendRange",
                                     field([=]() -> auto& { return common().bendRange; }), kAsStored, std::nullopt,
                                     "Sets the maximum range of the pitch wheel in semitones (0 to 12)");
@@ -91,7 +102,21 @@ TVoiceCommonEdit::TVoiceCommonEdit(EditorHost& host, QWidget* parent)
     wheel->setSpacing(0);
     wheel->addWidget(cbModWheelAM);
     wheel->addWidget(cbModWheelPM);
-    auto* effects = row({label("Type: "), cbFXType, label("  Depth: "), &fxDepth.box(), fxDepth.upDown()});
+    // An SY voice has one effect depth, a TG-33 voice an effect balance and
+    // an effect send in its place: each number is one piece with its
+    // caption, and refreshControls shows the pieces of the voice's layout.
+    auto effectNumber = [&](const char* caption, NumberField& f) {
+        auto* piece = new QWidget(this);
+        auto* line = row({label(caption), &f.box(), f.upDown()}, false);
+        line->insertSpacing(1, 3);
+        line->setContentsMargins(10, 0, 0, 0);
+        piece->setLayout(line);
+        effectNumbers_.push_back({&f, piece});
+        return piece;
+    };
+    cbFXType_ = cbFXType;
+    auto* effects = row({label("Type: "), cbFXType, effectNumber("Depth:", fxDepth),
+                         effectNumber("Effect balance", fxBalance), effectNumber("Effect send", fxSend)});
     auto* adjust = new QGridLayout;
     adjust->setSpacing(2);
     adjust->addWidget(label("Attack: "), 0, 0);
@@ -110,14 +135,19 @@ TVoiceCommonEdit::TVoiceCommonEdit(EditorHost& host, QWidget* parent)
     grid->addWidget(group(" Aftertouch ", aftertouch, this), 0, 1, 3, 1);
     grid->addWidget(group(" Mod wheel ", wheel, this), 0, 2);
     grid->addWidget(group(" Global envelope adjust ", adjust, this), 1, 2, 2, 1);
-    grid->addWidget(group(" Effects ", effects, this), 3, 0, 1, 3);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(3, 0, 3, 4);
-    layout->setSpacing(3);
-    layout->addLayout(grid);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(3);
+    top->addLayout(grid);
     auto* buttons = makeButtonColumn();
     buttons->insertSpacing(0, 8);
-    layout->addLayout(buttons);
+    top->addLayout(buttons);
+    // The effects run the whole width, under the buttons too: the TG-33's
+    // two numbers need the room.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 0, 3, 4);
+    layout->setSpacing(2);
+    layout->addLayout(top);
+    layout->addWidget(group(" Effects ", effects, this));
 
     setFixedSize(432, 208);
 }
@@ -137,7 +167,25 @@ void TVoiceCommonEdit::refreshControls()
         name += isNameCharacter(ch) ? ch : QLatin1Char(' ');
     }
     tfVoiceName->setText(name);
+    for (const EffectNumber& number : effectNumbers_) {
+        const bool present = number.control->inVoice();
+        if (number.piece->isHidden() == present)
+            number.piece->setVisible(present);
+    }
     refreshBindings();
+}
+
+void TVoiceCommonEdit::showEvent(QShowEvent* event)
+{
+    EditorWindow::showEvent(event);
+    // The reading order comes from where the controls lie when the window
+    // is first shown, and the effect numbers the voice's layout hides then
+    // lie nowhere: they follow the type list, in the order they read.
+    QWidget* previous = cbFXType_;
+    for (const EffectNumber& number : effectNumbers_) {
+        QWidget::setTabOrder(previous, &number.control->box());
+        previous = &number.control->box();
+    }
 }
 
 void TVoiceCommonEdit::tfVoiceNameChange()
