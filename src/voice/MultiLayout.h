@@ -95,6 +95,9 @@ inline constexpr std::array<MultiRow, 25> kMultiCommonRows{{
 // A part's fields, in the order of PartField. Detune and note shift: the
 // two readings of the format disagree on their ranges; these are the wider
 // ones, and a value read from outside them is kept and shown as it is.
+// Detune: one reading gives -16..16, the other -50..50, and no multi
+// captured from an instrument settles it (the multi among the test data is
+// another editor's starting multi, every detune 0); the box takes -50..50.
 enum class PartField { On, EffectGroup, Bank, Voice, Volume, Detune, NoteShift, Pan, FirstKept };
 
 inline constexpr std::array<std::string_view, 3> kPartBankNames{"Internal", "Preset 1", "Preset 2"};
@@ -105,7 +108,7 @@ inline constexpr std::array<MultiRow, 12> kMultiPartRows{{
     MultiRow{"bank", "Bank", byteAt(1), 0, 2}.choice(),
     MultiRow{"voice", "Voice number", byteAt(2), 0, 63},
     MultiRow{"volume", "Volume", byteAt(3), 0, 127},
-    MultiRow{"detune", "Detune", splitAt(4), -10, 10}.coded(Code::Signed),
+    MultiRow{"detune", "Detune", splitAt(4), -50, 50}.coded(Code::Signed),
     MultiRow{"noteShift", "Note shift", splitAt(6), -24, 24}.coded(Code::Signed),
     MultiRow{"pan", "Pan", byteAt(8), 0, 4},
     keptAt("flagBits0", bitsAt(0, 0, 2)),

@@ -159,6 +159,29 @@ private slots:
         QVERIFY(!edit->findChild<QAction*>("Undo")->isEnabled());
     }
 
+    // A part's detune takes -50 to 50, the wider of the format's two
+    // readings; a value beyond it is not taken and the box shows the last
+    // one again; one read from beyond it is kept and shown as it is.
+    void detuneTakesTheWiderReading()
+    {
+        action("Multi1")->trigger();
+        TMultiEdit* edit = window();
+        QLineEdit* detune = box("tfDetune2");
+        for (const auto& [typed, kept] : {std::pair{"-50", -50}, {"50", 50}, {"51", 50}, {"-16", -16}, {"-51", -16}}) {
+            focus(detune);
+            detune->selectAll();
+            QTest::keyClicks(detune, typed);
+            QCOMPARE(edit->multi().parts[1][PartField::Detune], kept);
+            QCOMPARE(detune->text(), QString::number(kept));
+            QTest::keyClick(detune, Qt::Key_Return);  // the entry ends
+        }
+        Multi far = edit->multi();
+        far.parts[1][PartField::Detune] = -100;
+        edit->loadMulti(far, "Get multi");
+        QCOMPARE(detune->text(), QStringLiteral("-100"));
+        QVERIFY(edit->multi() == far);
+    }
+
     void aMultiFileIsOpenedSentAndSaved()
     {
         action("Multi1")->trigger();

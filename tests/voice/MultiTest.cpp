@@ -111,13 +111,13 @@ TEST(MultiCodec, UnexplainedBytesSurviveAnEdit)
         message[kMultiDataAt + at] = static_cast<std::uint8_t>(rng() & 0x7F);
     const std::size_t part5 = kMultiDataAt + kMultiCommonSize + 5 * kMultiPartSize;
     message[part5] = 0x08 | 0x03 | 0x50;    // on, with the flag byte's other bits set
-    message[part5 + 4] = 0x01, message[part5 + 5] = 0x50;  // detune -48, wider than any reading
+    message[part5 + 4] = 0x01, message[part5 + 5] = 0x1C;  // detune -100, wider than any reading
     message[part5 + 9] = 0x11, message[part5 + 10] = 0x22;
     fixChecksum(message);
 
     Multi multi;
     ASSERT_EQ("", decodeMulti(message.data(), message.size(), multi));
-    EXPECT_EQ(-48, multi.parts[5][PartField::Detune]);
+    EXPECT_EQ(-100, multi.parts[5][PartField::Detune]);
     EXPECT_NE("", findMultiFieldOutOfRange(multi));
     multi.parts[5][PartField::Volume] = 64;
     multi[MultiField::Balance] = 33;

@@ -79,8 +79,13 @@ int NumberField::shownValue() const
 
 void NumberField::show(int value)
 {
-    if (box_.text() != QString::number(value))
-        showNumber(box_, value);
+    const QString text = QString::number(value);
+    // A stored value from beyond the typed range may be longer than anything
+    // typed: the box shows it whole (the validator still limits typing).
+    if (text.size() > box_.maxLength())
+        box_.setMaxLength(static_cast<int>(text.size()));
+    if (box_.text() != text)
+        box_.setText(text);
     if (upDown_ != nullptr)
         upDown_->setPosition(value);
 }
