@@ -1,11 +1,13 @@
 #include "VoiceTransforms.h"
 
 #include "RandomVoice.h"
+#include "VoiceConversion.h"
 #include "VoiceFields.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,63 @@ TEST(VoiceTransforms, MorphCentreIsTheFourWayMeanWithChoicesFromTheFirstCorner)
     for (const auto& [x, y] : {std::pair{0.13, 0.71}, {0.66, 0.42}, {0.999, 0.001}, {-3.0, 2.0}})
         EXPECT_EQ(findFieldOutOfRange(morphVoices(a, b, c, d, x, y)), "") << x << "," << y;
     EXPECT_TRUE(differences(morphVoices(a, b, c, d, -3.0, 2.0), c).empty());
+}
+
+// A TG-33 voice is randomised in its own fields: its effect balance and
+// send move, the depth it does not have stays 0, and it keeps its layout and
+// the bits it came with.
+TEST(VoiceTransforms, RandomiseKeepsATg33VoiceInItsLayout)
+{
+    VoiceParameters start = test::RandomVoice(6).make();
+    start.layout = DumpLayout::Tg33;
+    start.common.effectDepth = 0;
+    start.common.effectBalance = 64;
+    start.common.effectSend = 64;
+    start.kept[3] = 0x2A;
+    VoiceParameters voice = start;
+    randomiseVoice(voice, 100, kPartCommon, 3);
+    EXPECT_EQ(voice.layout, DumpLayout::Tg33);
+    EXPECT_EQ(voice.common.effectDepth, 0);
+    EXPECT_EQ(voice.kept[3], 0x2A);
+    EXPECT_TRUE(voice.common.effectBalance != 64 || voice.common.effectSend != 64);
+    EXPECT_EQ(findFieldOutOfRange(voice), "");
+}
+
+// Voices of the two layouts blend in the heavier one's: the other is
+// converted first (its depth becomes a balance and a send, or they a depth),
+// and the result has only the fields of its layout and the heavier voice's
+// kept bits. Morph weighs by the same rule.
+TEST(VoiceTransforms, VoicesOfBothLayoutsBlendInTheHeaviersLayout)
+{
+    VoiceParameters sy = test::RandomVoice(1).make();
+    sy.common.effectDepth = 1;  // as a TG-33 voice: balance 0, send 36
+    sy.kept[0] = 0x11;
+    VoiceParameters tg = test::RandomVoice(2).make();
+    tg.layout = DumpLayout::Tg33;
+    tg.common.effectDepth = 0;
+    tg.common.effectBalance = 100;  // as an SY voice: depth (100 + 127) / 36 = 6
+    tg.common.effectSend = 127;
+    tg.kept[0] = 0x22;
+    struct Case {
+        int mix;  // towards the TG-33 voice
+        DumpLayout layout;
+        int depth, balance, send;
+        std::uint8_t kept;
+    } cases[] = {
+        {25, DumpLayout::Sy, 2, 0, 0, 0x11},        // 0.75 x 1 + 0.25 x 6 = 2.25
+        {75, DumpLayout::Tg33, 0, 75, 104, 0x22},   // 0.75 x 100; 0.25 x 36 + 0.75 x 127 = 104.25
+    };
+    for (const Case& c : cases) {
+        const VoiceParameters blend = blendVoices(sy, tg, c.mix);
+        EXPECT_EQ(blend.layout, c.layout) << c.mix;
+        EXPECT_EQ(blend.common.effectDepth, c.depth) << c.mix;
+        EXPECT_EQ(blend.common.effectBalance, c.balance) << c.mix;
+        EXPECT_EQ(blend.common.effectSend, c.send) << c.mix;
+        EXPECT_EQ(blend.kept[0], c.kept) << c.mix;
+        EXPECT_EQ(findFieldOutOfRange(blend), "") << c.mix;
+        const VoiceParameters morph = morphVoices(sy, tg, sy, tg, c.mix / 100.0, 0.5);
+        EXPECT_EQ(std::memcmp(&morph, &blend, sizeof morph), 0) << c.mix << ": the same pair down both sides";
+    }
 }
 
 } // namespace
