@@ -481,12 +481,31 @@ std::string VoiceLibrary::describePath() const
 
 // A folder or a device opens like a file on some systems but has no sensible
 // size; only a regular file (or a link to one) can be a library.
-LibraryResult VoiceLibrary::checkIsFile() const
+LibraryResult VoiceLibrary::checkIsLibrary() const
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path_, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    if (!std::filesystem::exists(status))
+        return {};
+    if (!std::filesystem::is_regular_file(status))
         return LibraryResult::failure("Cannot use " + describePath() + ": it is not a file. It was left as it is.");
+    // A file of something else is never taken for a library, nor written:
+    // a library begins with its magic (a file shorter than that, with as
+    // much of it as it holds; an empty one is a library with no voice).
+    std::uint8_t head[kLibraryHeaderSize] = {};
+    ssize_t got = -1;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        do
+            got = ::read(fd, head, sizeof head);
+        while (got < 0 && errno == EINTR);
+        ::close(fd);
+    }
+    if (got < 0)
+        return {};  // unreadable: the operation itself says why
+    if (!std::equal(head, head + got, kLibraryMagic.begin()))
+        return LibraryResult::failure("Not a voice library: " + describePath() + " does not begin with \""
+                                      + std::string(kLibraryMagic) + "\". It was left as it is.");
     return {};
 }
 
@@ -494,7 +513,7 @@ LibraryResult VoiceLibrary::openLibrary()
 {
     if (stream_ != nullptr)
         return {};
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     if (LibraryResult writable = checkWritable(targetPath()); !writable)
         return writable;
@@ -547,7 +566,7 @@ std::size_t VoiceLibrary::readAt(std::uintmax_t offset, std::uint8_t* buffer, st
     FileHandle own;
     std::FILE* file = stream_;
     if (file == nullptr) {
-        if (!checkIsFile())
+        if (!checkIsLibrary())
             return 0;
         own.reset(std::fopen(path_.c_str(), "rb"));
         file = own.get();
@@ -612,7 +631,7 @@ LibraryResult VoiceLibrary::scanRecords(std::vector<RecordSummary>& records) con
 
 LibraryResult VoiceLibrary::forEachRecord(const std::function<void(int n, const LibraryRecord& record)>& visit) const
 {
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     errno = 0;
     const FileHandle file(std::fopen(path_.c_str(), "rb"));
@@ -653,7 +672,7 @@ LibraryResult VoiceLibrary::forEachRecord(const std::function<void(int n, const 
 LibraryResult VoiceLibrary::readRecord(int n, LibraryRecord& record) const
 {
     const std::string number = "voice number " + std::to_string(n);
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     errno = 0;
     const FileHandle file(std::fopen(path_.c_str(), "rb"));
@@ -671,7 +690,7 @@ LibraryResult VoiceLibrary::loadRecord(int n, VoiceData& voiceData)
 {
     closeLibrary();
     const std::string number = "voice number " + std::to_string(n);
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     errno = 0;
     LibraryRecord record;
@@ -780,7 +799,7 @@ LibraryResult VoiceLibrary::overwriteRecord(int n, std::uint32_t mask, const Voi
                                             const LibraryRecord* expected)
 {
     closeLibrary();
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     const LibraryLock lock(*this);
     if (!lock)
@@ -886,7 +905,7 @@ LibraryResult VoiceLibrary::rewrite(const std::function<bool(int n, LibraryRecor
     closeLibrary();
     const std::string failed = what + " " + describePath() + ": ";
     const std::string unchanged = " The library was left as it was.";
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     const LibraryLock lock(*this);
     if (!lock)
@@ -902,6 +921,12 @@ LibraryResult VoiceLibrary::rewrite(const std::function<bool(int n, LibraryRecor
     struct stat status {};
     if (::fstat(::fileno(in.get()), &status) != 0)
         return LibraryResult::failure(failed + reason(lastError()) + "." + unchanged);
+    // A rewrite makes a new file: a library with other names (hard links)
+    // would keep the old voices under those.
+    if (status.st_nlink > 1)
+        return LibraryResult::failure(failed + "the file has " + std::to_string(status.st_nlink)
+                                      + " names (hard links), which a rewrite would split into two libraries."
+                                      + unchanged);
     const long size = fileSize(in.get());
     if (size < 0 || !seekTo(in.get(), 0))
         return LibraryResult::failure(failed + reason(lastError()) + "." + unchanged);
@@ -990,6 +1015,8 @@ LibraryResult VoiceLibrary::rewrite(const std::function<bool(int n, LibraryRecor
 LibraryResult VoiceLibrary::removeRecords(const std::vector<int>& numbers, const std::vector<LibraryRecord>& expected,
                                           ReadProgress* progress)
 {
+    if (LibraryResult isLibrary = checkIsLibrary(); !isLibrary)
+        return isLibrary;
     const LibraryLock lock(*this);
     if (!lock)
         return lock.result();
@@ -1014,7 +1041,7 @@ LibraryResult VoiceLibrary::changeInPlace(int n, const LibraryRecord* expected,
                                           const std::string& what)
 {
     closeLibrary();
-    if (LibraryResult isFile = checkIsFile(); !isFile)
+    if (LibraryResult isFile = checkIsLibrary(); !isFile)
         return isFile;
     const LibraryLock lock(*this);
     if (!lock)

@@ -137,6 +137,12 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // Fails, in words, unless the file is a library or is not there yet: a
+    // regular file that begins with the magic (or as much of it as it
+    // holds). Every operation checks this first, so that no other file is
+    // ever taken for a library or written.
+    LibraryResult checkIsLibrary() const;
+
     // --- The open span -------------------------------------------------
 
     // Opens the file for reading and writing. A missing file is created
@@ -303,7 +309,6 @@ private:
                                 const std::string& what);
     std::size_t readAt(std::uintmax_t offset, std::uint8_t* buffer, std::size_t size);
     std::string describePath() const;
-    LibraryResult checkIsFile() const;
 
     std::string path_;
     std::FILE* stream_ = nullptr;

@@ -6,9 +6,9 @@
 #include "Tg33Dump.h"
 #include "VoiceConversion.h"
 #include "VoiceData.h"
+#include "VoiceFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <numeric>
 
@@ -354,22 +354,21 @@ BankRead readVoiceBank(const std::uint8_t* bytes, std::size_t size)
 
 BankRead readVoiceBankFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        BankRead read;
-        read.faults.emplace_back("cannot open the file");
-        return read;
-    }
     std::vector<std::uint8_t> bytes;
-    std::istreambuf_iterator<char> it(in), end;
-    for (; it != end && bytes.size() <= kMaxBankFileSize; ++it)
-        bytes.push_back(static_cast<std::uint8_t>(*it));
-    if (bytes.size() > kMaxBankFileSize) {
+    switch (const VoiceFileResult result = readRegularFile(path, bytes, kMaxBankFileSize)) {
+    case VoiceFileResult::Loaded:
+        return readVoiceBank(bytes.data(), bytes.size());
+    case VoiceFileResult::TooLarge: {
         BankRead read;
         read.faults.emplace_back("the file is far larger than a voice bank");
         return read;
     }
-    return readVoiceBank(bytes.data(), bytes.size());
+    default: {
+        BankRead read;
+        read.faults.emplace_back(describe(result));
+        return read;
+    }
+    }
 }
 
 } // namespace morvane

@@ -167,6 +167,35 @@ VoiceFileResult readRegularFile(const std::string& path, std::vector<std::uint8_
     }
 }
 
+VoiceFileResult readFileHead(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t count)
+{
+    bytes.clear();
+    const OpenedFile opened = openRegularFile(path);
+    if (opened.result != VoiceFileResult::Loaded)
+        return opened.result;
+    const Descriptor fd(opened.fd);
+    bytes.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return bytes.clear(), VoiceFileResult::ReadError;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return VoiceFileResult::Loaded;
+}
+
+bool isSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 namespace {
 
 // The collected bytes as a message: Loaded when they end in F7 and are long

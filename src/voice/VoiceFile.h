@@ -33,6 +33,14 @@ enum class VoiceFileResult {
 // Loaded on success.
 VoiceFileResult readRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t maxSize);
 
+// The first `count` bytes (fewer when the file is shorter) of the file at
+// `path`, read as readRegularFile reads: a regular file only, never waiting.
+VoiceFileResult readFileHead(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t count);
+
+// Whether two paths name one file (the same file through a link or another
+// name too); false when either does not exist.
+bool isSameFile(const std::string& a, const std::string& b);
+
 // Creates a new, empty file beside `target` named TARGET.<random>.part, under
 // a name no other file has: it is created exclusively, so an existing file or
 // link of that name is never opened. Returns its descriptor, open for writing,

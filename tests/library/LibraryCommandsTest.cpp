@@ -87,6 +87,7 @@ TEST_F(LibraryCommandsTest, MistakesGetOneLineAndAFailingStatus)
     const Bytes before = read(lib);
     const std::string voice = voiceFile("v.syx", "Voice   ", 1);
     const std::string out = pathOf("out.syx");
+    const std::string notes = write("notes.txt", Bytes(700, 'n'));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -118,6 +119,13 @@ TEST_F(LibraryCommandsTest, MistakesGetOneLineAndAFailingStatus)
         {{"rename", lib, "0", "NineChars"}, 1},
         {{"rename", lib, "5", "Fine"}, 1},
         {{"rename", lib, "0"}, 2},
+        {{"extract", lib, "0", lib}, 1},
+        {{"add", notes, voice, "--categories", "Pad"}, 1},
+        {{"rm", notes, "0"}, 1},
+        {{"list", notes}, 1},
+        {{"rm", lib, "0", "--name", "Nobody"}, 1},
+        {{"rename", lib, "1", "Other", "--name", "Nobody"}, 1},
+        {{"dups", lib, "--name", "x"}, 2},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -128,8 +136,42 @@ TEST_F(LibraryCommandsTest, MistakesGetOneLineAndAFailingStatus)
         EXPECT_EQ("", this->out.str()) << what;
     }
     EXPECT_EQ(before, read(lib));
+    EXPECT_EQ(Bytes(700, 'n'), read(notes));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(pathOf("none.syl")));
+}
+
+// The numbers a user read may name other voices by the time the command
+// runs: with --name, only the voice of that name is removed or renamed.
+TEST_F(LibraryCommandsTest, NamedRecordsAreOnlyChangedWhileTheyHoldThatVoice)
+{
+    const std::string lib = pathOf("my.syl");
+    ASSERT_EQ(0, run({"add", lib, voiceFile("a.syx", "Alpha   ", 1), voiceFile("b.syx", "Beta    ", 2),
+                      voiceFile("c.syx", "Gamma   ", 3), "--categories", "Pad"}));
+    // Another writer removes record 0: record 1 is now Gamma.
+    ASSERT_EQ(0, run({"rm", lib, "0", "--name", "Alpha"})) << err.str();
+    const Bytes before = read(lib);
+    EXPECT_EQ(1, run({"rm", lib, "1", "--name", "Beta"}));
+    EXPECT_NE(std::string::npos, err.str().find("is \"Gamma\", not \"Beta\"")) << err.str();
+    EXPECT_EQ(1, run({"rename", lib, "1", "Delta", "--name", "Beta"}));
+    EXPECT_EQ(before, read(lib));
+    ASSERT_EQ(0, run({"rename", lib, "1", "Delta", "--name", "Gamma"})) << err.str();
+    ASSERT_EQ(0, run({"list", lib}));
+    EXPECT_EQ("0  Beta      Pad\n1  Delta     Pad\n", out.str());
+}
+
+// A rewrite makes a new file; a library with a second name (a hard link)
+// would be split in two, so it is refused and left whole.
+TEST_F(LibraryCommandsTest, ALibraryWithHardLinksIsNotSplit)
+{
+    const std::string lib = write("my.syl", library(3));
+    const std::string other = pathOf("other-name.syl");
+    fs::create_hard_link(lib, other);
+    const Bytes before = read(lib);
+    EXPECT_EQ(1, run({"rm", lib, "0"}));
+    EXPECT_NE(std::string::npos, err.str().find("hard links")) << err.str();
+    EXPECT_EQ(before, read(lib));
+    EXPECT_EQ(2u, fs::hard_link_count(lib));
 }
 
 TEST_F(LibraryCommandsTest, ListingUsesTheWorkingDirectoryLibraryByDefault)

@@ -120,23 +120,46 @@ TEST_F(VoiceLibraryTest, CountIsWholeRecordsAfterTheHeader)
     }
 }
 
-TEST_F(VoiceLibraryTest, ForeignHeaderIsUsedUnchanged)
+// A file that does not begin as a library (a text file, another program's
+// file, a library whose magic was damaged) is never taken for one: every
+// operation refuses it in words and leaves it as it is.
+TEST_F(VoiceLibraryTest, AFileThatIsNoLibraryIsRefusedAndLeftAsItIs)
 {
-    const Bytes foreign = library(2, "ABCDE");
-    const std::string path = write("SOUNDS.SYL", foreign);
-    VoiceLibrary lib(path);
-    ASSERT_TRUE(lib.openLibrary());
-    lib.closeLibrary();
-    EXPECT_EQ(foreign, read(path));
-    EXPECT_EQ(2, lib.recordCount());
-
-    VoiceParameters voice = namedVoice("FOREIGN!");
+    VoiceParameters voice;
     VoiceData data(voice);
     voice = namedVoice("FOREIGN!");
-    ASSERT_TRUE(lib.appendRecord(0x1, data));
-    const Bytes after = read(path);
-    EXPECT_EQ(Bytes(foreign.begin(), foreign.begin() + 5), Bytes(after.begin(), after.begin() + 5));
-    EXPECT_EQ("FOREIGN!", lib.recordName(2));
+    struct Operation {
+        const char* what;
+        std::function<LibraryResult(VoiceLibrary&)> run;
+    };
+    const Operation operations[] = {
+        {"open", [](VoiceLibrary& lib) { return lib.openLibrary(); }},
+        {"scan", [](VoiceLibrary& lib) { std::vector<RecordSummary> r; return lib.scanRecords(r); }},
+        {"load", [&](VoiceLibrary& lib) { return lib.loadRecord(0, data); }},
+        {"append", [&](VoiceLibrary& lib) { return lib.appendRecord(1, data); }},
+        {"overwrite", [&](VoiceLibrary& lib) { return lib.overwriteRecord(0, 1, data); }},
+        {"rename", [](VoiceLibrary& lib) { return lib.renameRecord(0, "Other"); }},
+        {"categories", [](VoiceLibrary& lib) { return lib.setRecordCategories(0, 2); }},
+        {"remove", [](VoiceLibrary& lib) { return lib.removeRecords({0}); }},
+    };
+    const std::string notes(1400, 'x');
+    for (const Bytes& foreign : {library(2, "ABCDE"), Bytes(notes.begin(), notes.end()), Bytes{'S', 'Y', 'Z'}}) {
+        const std::string path = write("SOUNDS.SYL", foreign);
+        for (const Operation& op : operations) {
+            VoiceLibrary lib(path);
+            const LibraryResult result = op.run(lib);
+            EXPECT_FALSE(result.ok()) << op.what;
+            EXPECT_EQ(0u, result.error().find("Not a voice library: ")) << op.what << ": " << result.error();
+            lib.closeLibrary();
+            EXPECT_EQ(foreign, read(path)) << op.what;
+        }
+    }
+    // A file cut short inside its magic, or empty, is a library without voices.
+    for (const Bytes& start : {Bytes{}, Bytes{'S', 'Y', 'Q'}}) {
+        const std::string path = write("SOUNDS.SYL", start);
+        ASSERT_TRUE(VoiceLibrary(path).appendRecord(1, data));
+        EXPECT_EQ("FOREIGN!", VoiceLibrary(path).recordName(0));
+    }
 }
 
 TEST_F(VoiceLibraryTest, AppendAddsOneWholeRecordWithItsMaskLeastSignificantByteFirst)

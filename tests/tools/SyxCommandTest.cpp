@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -452,6 +453,38 @@ TEST_F(SyxCommand, AnSyBankNeedsTheMultisOfARealBank)
     EXPECT_EQ(1, show.status);
     EXPECT_NE(std::string::npos, show.out.find("Block 17")) << show.out;
     EXPECT_NE(std::string::npos, show.err.find("the multi data")) << show.err;
+}
+
+// The bank commands read only regular files and never wait on one: a
+// folder, a pipe, a device, a file of the process's own memory, a missing,
+// an empty or a random file are each refused in one line, and nothing is
+// written.
+TEST_F(SyxCommand, BankCommandsRefuseWhatIsNoBankFileAtOnce)
+{
+    fs::create_directory(dir / "folder");
+    const std::string pipe = (dir / "pipe.syx").string();
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    const std::string random = file("random.syx", std::string("\x13\xF0\x43\x00\x7E\x12\x36junk", 12));
+    const std::string bank = std::string(MORVANE_FIXTURES) + "/tg33-bank-backup.syx";
+    const std::string out = (dir / "out.syx").string();
+    for (const std::string& bad : {(dir / "folder").string(), pipe, std::string("/dev/zero"), std::string("/proc/self/mem"),
+                                   (dir / "missing.syx").string(), file("empty.syx", ""), random}) {
+        for (const std::string& command : {"bank show " + bad, "bank extract " + bad + " " + (dir / "x").string(),
+                                           "bank build " + out + " " + bad}) {
+            const ToolRun r = morvane::test::runInShell("timeout 10 " + std::string(MORVANE_SYX) + " " + command,
+                                                        (dir / "stderr.txt").string());
+            EXPECT_EQ(1, r.status) << command << "\n" << r.err;
+            EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << command << "\n" << r.err;
+            EXPECT_NE(std::string::npos, r.err.find(bad)) << command << "\n" << r.err;
+            EXPECT_FALSE(fs::exists(out)) << command;
+        }
+    }
+    // Nor is the bank written over a file it is built from.
+    const std::string copy = file("copy.syx", slurp(bank));
+    const ToolRun over = run("bank build " + copy + " " + copy);
+    EXPECT_EQ(1, over.status);
+    EXPECT_NE(std::string::npos, over.err.find("it is also a file the bank is built from")) << over.err;
+    EXPECT_EQ(slurp(bank), slurp(copy));
 }
 
 // A multi through the tool: the editor's init multi as JSON, rebuilt byte for

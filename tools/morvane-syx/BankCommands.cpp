@@ -49,10 +49,9 @@ std::string fileSafe(std::string name)
 
 bool isLibraryFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char magic[kLibraryHeaderSize] = {};
-    in.read(magic, sizeof magic);
-    return in && std::string_view(magic, sizeof magic) == kLibraryMagic;
+    std::vector<std::uint8_t> head;
+    return readFileHead(path, head, kLibraryHeaderSize) == VoiceFileResult::Loaded
+           && std::equal(head.begin(), head.end(), kLibraryMagic.begin(), kLibraryMagic.end());
 }
 
 int show(const std::string& path, std::ostream& out, std::ostream& err)
@@ -120,6 +119,10 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         return fail(err, kUsageError, std::string(kBankUsage));
     const std::string outPath = files.front();
     files.erase(files.begin());
+    // The bank is written over no file it is built from.
+    for (const std::string& file : files)
+        if (isSameFile(outPath, file) || isSameFile(outPath, multiFrom))
+            return fail(err, kFailed, outPath + ": it is also a file the bank is built from; nothing was written");
 
     // An SY bank carries the multis of a real one; a TG-33 bank has none.
     VoiceBank bank(multiFrom.empty() ? DumpLayout::Tg33 : DumpLayout::Sy);
@@ -165,10 +168,9 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                 return fail(err, kFailed, file + ": " + each.error());
             continue;
         }
-        std::ifstream probe(file, std::ios::binary);
-        std::vector<std::uint8_t> head(32);
-        probe.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(probe.gcount()));
+        std::vector<std::uint8_t> head;
+        if (const VoiceFileResult opened = readFileHead(file, head, 32); opened != VoiceFileResult::Loaded)
+            return fail(err, kFailed, file + ": " + describe(opened));
         if (bankLayout(head.data(), head.size())) {
             const BankRead source = readVoiceBankFile(file);
             if (!source.faults.empty())

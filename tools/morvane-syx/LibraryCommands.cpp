@@ -26,7 +26,7 @@ constexpr std::string_view kLibUsage =
     "usage: morvane-syx lib list [LIBRARY] [--categories A,B] [--name TEXT]"
     " | lib add LIBRARY FILE... --categories A,B"
     " | lib import LIBRARY FILE... --categories A,B [--keep-whole] | lib dups LIBRARY"
-    " | lib extract LIBRARY N OUT | lib rm LIBRARY N... | lib rename LIBRARY N NAME";
+    " | lib extract LIBRARY N OUT | lib rm LIBRARY N... [--name NAME] | lib rename LIBRARY N NEWNAME [--name NAME]";
 
 class Command {
 public:
@@ -58,6 +58,10 @@ private:
     bool scanExisting(const std::string& path, std::vector<RecordSummary>& records);
     // A record number, or a usage error said.
     std::optional<int> recordArgument(const std::string& text);
+    // With --name, the records `numbers` as they are now, each checked to
+    // be a voice of that name: false (said) when one is not, for another
+    // writer may have changed the library since the numbers were read.
+    bool namedRecords(VoiceLibrary& library, const std::vector<int>& numbers, std::vector<LibraryRecord>& records);
     // Runs `act` on the library of the first argument and the record number
     // of the second, once both are good.
     int onRecord(const std::function<int(VoiceLibrary& library, int n)>& act);
@@ -132,8 +136,8 @@ int Command::run(const std::vector<std::string>& args)
     const std::string& verb = args[0];
     if (keepWhole && verb != "import")
         return fail(kUsageError, "--keep-whole belongs to lib import");
-    if (name && verb != "list")
-        return fail(kUsageError, "--name belongs to lib list");
+    if (name && verb != "list" && verb != "rm" && verb != "rename")
+        return fail(kUsageError, "--name belongs to lib list, lib rm and lib rename");
     if (categories && verb != "list" && verb != "add" && verb != "import")
         return usage();
     if (verb == "list" && positional.size() <= 1)
@@ -308,6 +312,8 @@ int Command::add()
         return fail(kFailed, "nothing was added to " + path);
 
     VoiceLibrary library(path);
+    if (const LibraryResult isLibrary = library.checkIsLibrary(); !isLibrary)
+        return fail(kFailed, isLibrary.error());
     // Held over the whole batch, so that the numbers said are the records added.
     const LibraryLock lock(library);
     if (!lock)
@@ -390,6 +396,31 @@ int Command::dups()
     return 0;
 }
 
+bool Command::namedRecords(VoiceLibrary& library, const std::vector<int>& numbers, std::vector<LibraryRecord>& records)
+{
+    if (!name)
+        return true;
+    const auto trimmed = [](std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    for (const int n : numbers) {
+        LibraryRecord record;
+        if (const LibraryResult read = library.readRecord(n, record); !read) {
+            fail(kFailed, read.error() + " Nothing was done.");
+            return false;
+        }
+        const std::string there = trimmed(summarize(record).name);
+        if (there != trimmed(*name)) {
+            fail(kFailed, "record " + std::to_string(n) + " of " + library.path() + " is \"" + there + "\", not \""
+                              + trimmed(*name) + "\" (another program may have changed the library); nothing was done");
+            return false;
+        }
+        records.push_back(record);
+    }
+    return true;
+}
+
 int Command::remove()
 {
     const std::string& path = positional[0];
@@ -403,7 +434,10 @@ int Command::remove()
     if (!libraryExists(path))
         return kFailed;
     VoiceLibrary library(path);
-    if (const LibraryResult removed = library.removeRecords(numbers); !removed)
+    std::vector<LibraryRecord> expected;
+    if (!namedRecords(library, numbers, expected))
+        return kFailed;
+    if (const LibraryResult removed = library.removeRecords(numbers, expected); !removed)
         return fail(kFailed, removed.error());
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -414,7 +448,11 @@ int Command::remove()
 int Command::rename()
 {
     return onRecord([this](VoiceLibrary& library, int n) {
-        if (const LibraryResult renamed = library.renameRecord(n, positional[2]); !renamed)
+        std::vector<LibraryRecord> expected;
+        if (!namedRecords(library, {n}, expected))
+            return kFailed;
+        if (const LibraryResult renamed = library.renameRecord(n, positional[2], expected.empty() ? nullptr : &expected[0]);
+            !renamed)
             return fail(kFailed, renamed.error());
         return 0;
     });
@@ -435,6 +473,8 @@ int Command::onRecord(const std::function<int(VoiceLibrary& library, int n)>& ac
 int Command::extract()
 {
     return onRecord([this](VoiceLibrary& library, int n) {
+        if (isSameFile(positional[2], library.path()))
+            return fail(kFailed, positional[2] + ": it is the library itself; nothing was written");
         VoiceParameters voice;
         VoiceData data(voice);
         if (const LibraryResult loaded = library.loadRecord(n, data); !loaded)

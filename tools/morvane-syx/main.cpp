@@ -145,6 +145,8 @@ int buildCommand(const Arguments& args)
 {
     const std::string& jsonPath = args.files[0];
     const std::string& outPath = args.files[1];
+    if (isSameFile(jsonPath, outPath))
+        return fail(outPath + ": it is the JSON file read; nothing was written");
     const std::string* layoutText = args.option("--layout");
     std::optional<DumpLayout> layout;
     if (layoutText != nullptr && *layoutText == "sy")
