@@ -39,6 +39,9 @@ ImportReport importVoiceFiles(VoiceLibrary& library, const std::vector<std::stri
         VoiceSource source = readVoiceSource(file);
         for (const std::string& fault : source.faults)
             report.problems.push_back(file + ": " + fault);
+        for (const std::string& message : source.leftOut)
+            report.problems.push_back(file + ": " + message);
+        report.leftOutMessages += static_cast<int>(source.leftOut.size());
         if (!source.faults.empty()) {
             if (!source.bank)
                 report.onlyBankFaults = false;
@@ -183,6 +186,11 @@ std::string ImportReport::summary(const std::string& libraryPath) const
                 + " the same as another voice of the same import.";
     if (wholeVoicesKept)
         text += " Damaged banks gave only their whole voices.";
+    if (leftOutMessages > 0)
+        text += " " + std::to_string(leftOutMessages)
+                + (leftOutMessages == 1 ? " message of the files is not a voice and was"
+                                        : " messages of the files are not voices and were")
+                + " left out.";
     return text;
 }
 

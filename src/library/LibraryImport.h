@@ -1,6 +1,7 @@
 // Voice files and voice banks (SY and TG-33) into the library in one operation:
-// every file is read first; the voices are appended in one write, all or
-// none. Voices already in the library are skipped; voices the files hold
+// every file is read first (every voice of a file of several messages, a
+// MIDI file's too, the messages that are not voices named by their place);
+// the voices are appended in one write, all or none. Voices already in the library are skipped; voices the files hold
 // twice are added as the files have them (and counted).
 #pragma once
 
@@ -24,6 +25,8 @@ struct ImportReport {
     int nameOnlyDuplicates = 0;     // added, equal but for the name to a voice there or in the import
     int repeated = 0;               // added, the same as another voice of this import
     int leftOut = 0;                // given no category, so not added
+    int leftOutMessages = 0;        // messages of files of several that gave no voice (named in problems);
+                                    // the voices of those files are added all the same
     std::vector<std::string> problems;  // "FILE: what is wrong", one per fault
     bool onlyBankFaults = true;     // no file but a damaged bank was refused
     int wholeVoicesInDamagedBanks = 0;

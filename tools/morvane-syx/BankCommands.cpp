@@ -5,6 +5,7 @@
 #include "VoiceData.h"
 #include "VoiceFile.h"
 #include "VoiceLibrary.h"
+#include "VoiceSource.h"
 
 #include <cctype>
 #include <filesystem>
@@ -181,13 +182,36 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             }
             continue;
         }
-        std::vector<std::uint8_t> message;
-        VoiceFileResult result = readVoiceMessage(file, message);
-        if (result == VoiceFileResult::Loaded && !voiceDumpLayout(message.data(), message.size()))
-            result = VoiceFileResult::NotAVoice;
-        if (result != VoiceFileResult::Loaded)
-            return fail(err, kFailed, file + ": " + describe(result));
-        put(message.data(), message.size());
+        // Every voice dump of the file, in order; a message that is none
+        // stops the build, for the voices after it would take other slots.
+        SysExFile messages;
+        if (const std::string fault = readSysExFile(file, messages); !fault.empty())
+            return fail(err, kFailed, file + ": " + fault);
+        if (messages.messages.empty())
+            return fail(err, kFailed, file + ": " + describe(VoiceFileResult::NoMessage));
+        const bool several = messages.messages.size() > 1;
+        for (std::size_t n = 0; n < messages.messages.size(); ++n) {
+            const SysExMessage& m = messages.messages[n];
+            const MessageClass what = classifyMessage(messages.data(m), m.size, m.cut);
+            const std::string where = file + ": " + (several ? messagePlace(static_cast<int>(n + 1), m.at) + ": " : "");
+            if (what.kind == MessageKind::Voice) {
+                put(messages.data(m), m.size);
+                continue;
+            }
+            if (what.kind == MessageKind::Bank) {
+                const BankRead source = readVoiceBank(messages.data(m), m.size);
+                if (!source.faults.empty())
+                    return fail(err, kFailed, where + source.faults.front());
+                for (int i = 0; i < kBankVoices; ++i) {
+                    const std::vector<std::uint8_t> dump = source.bank.voiceDump(i, kDeviceOne);
+                    put(dump.data(), dump.size());
+                }
+                continue;
+            }
+            return fail(err, kFailed, where + (several ? what.what + ", not a voice; nothing was written"
+                                                       : std::string(describe(VoiceFileResult::NotAVoice)) + " ("
+                                                             + what.what + ")"));
+        }
     }
     if (slot != kBankVoices)
         return fail(err, kFailed,

@@ -5,6 +5,7 @@
 #include "LibraryImport.h"
 #include "VoiceFile.h"
 #include "VoiceLibrary.h"
+#include "VoiceSource.h"
 
 #include <algorithm>
 #include <cctype>
@@ -295,18 +296,24 @@ int Command::add()
     const std::vector<std::string> files(positional.begin() + 1, positional.end());
 
     // Every file is read before anything is written, so a bad file in a
-    // folder's worth leaves the library as it was.
-    std::vector<VoiceParameters> voices(files.size());
+    // folder's worth leaves the library as it was. Every voice of a file of
+    // several messages is added; the messages that are not voices are named.
+    std::vector<VoiceParameters> voices;
+    std::vector<std::size_t> fileOf;
     bool allRead = true;
+    int leftOut = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        VoiceParameters read;
-        VoiceData data(read);
-        const VoiceFileResult result = readVoiceFile(files[i], data);
-        if (result != VoiceFileResult::Loaded) {
-            fail(kFailed, files[i] + ": " + describe(result));
-            allRead = false;
+        const VoiceSource source = readVoiceSource(files[i]);
+        for (const std::string& fault : source.faults)
+            fail(kFailed, files[i] + ": " + fault);
+        allRead = allRead && source.faults.empty();
+        for (const std::string& message : source.leftOut)
+            fail(kFailed, files[i] + ": " + message + ", left out");
+        leftOut += static_cast<int>(source.leftOut.size());
+        for (const SourceVoice& voice : source.voices) {
+            voices.push_back(voice.voice);
+            fileOf.push_back(i);
         }
-        voices[i] = read;
     }
     if (!allRead)
         return fail(kFailed, "nothing was added to " + path);
@@ -329,16 +336,20 @@ int Command::add()
             fail(kFailed, added.error());
             if (const LibraryResult flushed = library.flushToDisk(); !flushed && i > 0)
                 fail(kFailed, flushed.error());
-            return fail(kFailed, files[i] + " and the files after it were not added (" + std::to_string(i) + " of "
-                                     + std::to_string(files.size()) + " added)");
+            return fail(kFailed, "voice " + std::to_string(i + 1) + " (of " + files[fileOf[i]]
+                                     + ") and the voices after it were not added (" + std::to_string(i) + " of "
+                                     + std::to_string(voices.size()) + " added)");
         }
     }
     if (const LibraryResult flushed = library.flushToDisk(); !flushed)
         return fail(kFailed, flushed.error());
     const int last = library.recordCount() - 1;
-    out << "Added " << files.size() << (files.size() == 1 ? " voice" : " voices") << " to " << path << " as record"
+    out << "Added " << voices.size() << (voices.size() == 1 ? " voice" : " voices") << " to " << path << " as record"
         << (first == last ? " " + std::to_string(last) : "s " + std::to_string(first) + " to " + std::to_string(last))
         << '\n';
+    if (leftOut > 0)
+        return fail(kFailed, std::to_string(leftOut) + (leftOut == 1 ? " message that is not a voice was" : " messages that are not voices were")
+                                 + " left out (named above)");
     return 0;
 }
 
@@ -360,7 +371,7 @@ int Command::import()
         return fail(kFailed, text);
     }
     out << report.summary(path) << '\n';
-    return 0;
+    return report.leftOutMessages > 0 ? kFailed : 0;
 }
 
 int Command::dups()

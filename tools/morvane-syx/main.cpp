@@ -4,9 +4,11 @@
 #include "Version.h"
 #include "EffectNames.h"
 #include "LibraryCommands.h"
+#include "VoiceBank.h"
 #include "VoiceConversion.h"
 #include "VoiceFile.h"
 #include "VoiceJson.h"
+#include "VoiceSource.h"
 #include "VoiceTransforms.h"
 
 #include <charconv>
@@ -61,26 +63,43 @@ int fail(const std::string& what)
     return kBadInput;
 }
 
-// The voice message of a file, by the same rule the program loads files with.
-bool readVoice(const std::string& path, VoiceParameters& voice, std::vector<std::uint8_t>& message, std::string& error)
+bool sayLeftOut(const std::string& path, const VoiceSource& source);
+
+// The one voice of a file; a file of several voices is refused, for the
+// command would take one of them and leave the others.
+bool readVoice(const std::string& path, VoiceParameters& voice, std::string& error)
 {
-    VoiceFileResult result = readVoiceMessage(path, message);
-    VoiceData data(voice);
-    if (result == VoiceFileResult::Loaded && !data.decodeDump(message.data(), message.size()))
-        result = VoiceFileResult::NotAVoice;
-    if (result != VoiceFileResult::Loaded)
-        error = path + ": " + describe(result);
-    return result == VoiceFileResult::Loaded;
+    const VoiceSource source = readVoiceSource(path);
+    if (!source.faults.empty())
+        error = path + ": " + source.faults.front();
+    else if (source.voices.size() != 1)
+        error = path + ": the file holds " + std::to_string(source.voices.size())
+                + " voices; this command takes a file of one (morvane-syx show lists them)";
+    else
+        voice = source.voices[0].voice;
+    sayLeftOut(path, source);
+    return error.empty();
 }
 
-// True when the file's first System Exclusive message is a TG-33 multi dump.
+// True when the file holds one System Exclusive message and it is a TG-33
+// multi dump.
 bool holdsMulti(const std::string& path)
 {
-    std::vector<std::uint8_t> message;
-    readVoiceMessage(path, message);
-    return isMultiDump(message.data(), message.size());
+    SysExFile file;
+    readSysExFile(path, file);
+    return file.messages.size() == 1 && isMultiDump(file.data(file.messages[0]), file.messages[0].size);
 }
 
+// Says on stderr each message of the file that gave no voice; true when
+// there was one.
+bool sayLeftOut(const std::string& path, const VoiceSource& source)
+{
+    for (const std::string& message : source.leftOut)
+        std::cerr << "morvane-syx: " << path << ": " << message << ", left out\n";
+    return !source.leftOut.empty();
+}
+
+// One voice as an object; every voice of a file of several as an array.
 int jsonCommand(const std::string& path)
 {
     if (holdsMulti(path)) {
@@ -90,13 +109,26 @@ int jsonCommand(const std::string& path)
         std::cout << multiToJson(multi);
         return 0;
     }
-    VoiceParameters voice;
-    std::vector<std::uint8_t> message;
-    std::string error;
-    if (!readVoice(path, voice, message, error))
-        return fail(error);
-    std::cout << voiceToJson(voice);
-    return 0;
+    const VoiceSource source = readVoiceSource(path);
+    if (!source.faults.empty()) {
+        sayLeftOut(path, source);
+        for (const std::string& fault : source.faults)
+            fail(path + ": " + fault);
+        return kBadInput;
+    }
+    if (source.voices.size() == 1) {
+        std::cout << voiceToJson(source.voices[0].voice);
+    } else {
+        std::cout << "[\n";
+        for (std::size_t v = 0; v < source.voices.size(); ++v) {
+            std::string text = voiceToJson(source.voices[v].voice);
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            std::cout << text << (v + 1 < source.voices.size() ? ",\n" : "\n");
+        }
+        std::cout << "]\n";
+    }
+    return sayLeftOut(path, source) ? kBadInput : 0;
 }
 
 // A whole number from min to max, or nothing.
@@ -206,9 +238,8 @@ int randomiseCommand(const Arguments& args)
     if (!seed)
         return fail("--seed takes a whole number from 0 to 4294967295");
     VoiceParameters voice;
-    std::vector<std::uint8_t> message;
     std::string error;
-    if (!readVoice(args.files[0], voice, message, error))
+    if (!readVoice(args.files[0], voice, error))
         return fail(error);
     randomiseVoice(voice, static_cast<int>(*amount), kAllVoiceParts, static_cast<std::uint32_t>(*seed));
     return writeTransformed(args.files[1], voice);
@@ -221,9 +252,8 @@ int blendCommand(const Arguments& args)
     if (!mix)
         return fail("--mix takes a whole number of percent from 0 to 100");
     VoiceParameters a, b;
-    std::vector<std::uint8_t> message;
     std::string error;
-    if (!readVoice(args.files[0], a, message, error) || !readVoice(args.files[1], b, message, error))
+    if (!readVoice(args.files[0], a, error) || !readVoice(args.files[1], b, error))
         return fail(error);
     return writeTransformed(args.files[2], blendVoices(a, b, static_cast<int>(*mix)));
 }
@@ -247,10 +277,9 @@ int morphCommand(const Arguments& args)
     if (!x || !y)
         return fail("--at takes a point X,Y with X and Y from 0 to 1, such as 0.5,0.25");
     VoiceParameters corners[4];
-    std::vector<std::uint8_t> message;
     std::string error;
     for (int i = 0; i < 4; ++i)
-        if (!readVoice(args.files[static_cast<std::size_t>(i)], corners[i], message, error))
+        if (!readVoice(args.files[static_cast<std::size_t>(i)], corners[i], error))
             return fail(error);
     return writeTransformed(args.files[4], morphVoices(corners[0], corners[1], corners[2], corners[3], *x, *y));
 }
@@ -317,20 +346,17 @@ int showMulti(const std::string& path)
     return 0;
 }
 
-int showCommand(const std::string& path)
+// The summary of one voice dump (`message` is one voiceDumpLayout takes).
+void showVoice(const std::uint8_t* message)
 {
-    if (holdsMulti(path))
-        return showMulti(path);
     VoiceParameters voice;
-    std::vector<std::uint8_t> message;
-    std::string error;
-    if (!readVoice(path, voice, message, error))
-        return fail(error);
-    const DumpLayout layout = dumpLayout(message.data(), message.size());
+    VoiceData data(voice);
+    const DumpLayout layout = dumpLayout(message, dumpSize(DumpLayout::Sy));
     const std::size_t size = dumpSize(layout);
+    data.decodeDump(message, size);
     // The checksum makes bytes 6 up to and including it a multiple of 128.
     const std::size_t checksumAt = size - 2;
-    const unsigned sum = std::accumulate(message.begin() + 6, message.begin() + checksumAt + 1, 0u);
+    const unsigned sum = std::accumulate(message + 6, message + checksumAt + 1, 0u);
     const unsigned stored = message[checksumAt];
     const unsigned expected = (stored + 128 - sum % 128) % 128;
     const unsigned count = message[4] * 128u + message[5];
@@ -342,7 +368,7 @@ int showCommand(const std::string& path)
               << (sum % 128 == 0 ? "correct (" + hex(stored) + ")"
                                  : "wrong (stored " + hex(stored) + ", expected " + hex(expected) + ")")
               << '\n'
-              << "Inner checksum: " << innerChecksumVerdict(layout, message.data()) << '\n'
+              << "Inner checksum: " << innerChecksumVerdict(layout, message) << '\n'
               << "Byte count:     " << count
               << (count == size - 8 ? " (matches)" : " (the message holds " + std::to_string(size - 8) + ")") << '\n'
               << "Configuration:  " << kVoiceConfigNames[c.voiceConfig & 1] << '\n'
@@ -351,6 +377,52 @@ int showCommand(const std::string& path)
                       ? ", balance " + std::to_string(c.effectBalance) + ", send " + std::to_string(c.effectSend)
                       : ", depth " + std::to_string(c.effectDepth))
               << '\n';
+}
+
+// A file of one voice dump gives its summary; a file of several messages a
+// summary of each voice dump and a line for every other message, by its place.
+int showCommand(const std::string& path)
+{
+    SysExFile file;
+    if (const std::string fault = readSysExFile(path, file); !fault.empty())
+        return fail(path + ": " + fault);
+    if (file.messages.size() == 1 && isMultiDump(file.data(file.messages[0]), file.messages[0].size))
+        return showMulti(path);
+    std::vector<MessageClass> kinds;
+    int voices = 0;
+    bool usable = false;
+    for (const SysExMessage& m : file.messages) {
+        kinds.push_back(classifyMessage(file.data(m), m.size, m.cut));
+        voices += kinds.back().kind == MessageKind::Voice ? 1 : 0;
+        usable = usable || kinds.back().kind == MessageKind::Voice || kinds.back().kind == MessageKind::Bank;
+    }
+    if (!usable) {
+        const VoiceSource source = readVoiceSource(path);
+        sayLeftOut(path, source);
+        return fail(path + ": " + (source.faults.empty() ? "no voice in the file" : source.faults.front()));
+    }
+    if (file.messages.size() == 1 && voices == 1) {
+        showVoice(file.data(file.messages[0]));
+        return 0;
+    }
+    std::cout << voices << (voices == 1 ? " voice dump" : " voice dumps") << " in " << file.messages.size()
+              << " System Exclusive messages" << (file.midiFile ? " of a MIDI file" : "") << '\n';
+    int voice = 0;
+    for (std::size_t n = 0; n < file.messages.size(); ++n) {
+        const SysExMessage& m = file.messages[n];
+        std::string place = messagePlace(static_cast<int>(n + 1), m.at);
+        place[0] = 'M';
+        if (kinds[n].kind == MessageKind::Voice) {
+            std::cout << "\nVoice " << ++voice << ", " << messagePlace(static_cast<int>(n + 1), m.at) << ":\n";
+            showVoice(file.data(m));
+        } else if (kinds[n].kind == MessageKind::Bank) {
+            const BankRead read = readVoiceBank(file.data(m), m.size);
+            std::cout << "\n" << place << ": " << kinds[n].what << " of " << read.wholeVoices()
+                      << " whole voices (morvane-syx bank show reads a bank's own file)\n";
+        } else {
+            std::cout << "\n" << place << ": " << kinds[n].what << ", not a voice\n";
+        }
+    }
     return 0;
 }
 
