@@ -66,6 +66,13 @@ std::uint32_t readMask(const std::uint8_t* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// The categories of a stored mask: all of it, but the bits that mark a
+// TG-33 voice's record (see Tg33Originals.h).
+std::uint32_t categoriesOf(std::uint32_t mask)
+{
+    return (mask & kTg33RecordBit) != 0 ? mask & ~kRecordKindBits : mask;
+}
+
 std::string readName(const std::uint8_t* bytes, std::size_t available)
 {
     std::string name(kRecordNameLength, ' ');
@@ -302,7 +309,7 @@ std::vector<int> filterRecords(const std::vector<RecordSummary>& records, std::u
 
 RecordSummary summarize(const LibraryRecord& record)
 {
-    return {readName(record.data() + kRecordNameOffset, kRecordNameLength), readMask(record.data())};
+    return {readName(record.data() + kRecordNameOffset, kRecordNameLength), categoriesOf(readMask(record.data()))};
 }
 
 LibraryResult makeRecord(std::uint32_t mask, const VoiceData& voiceData, LibraryRecord& record)
@@ -590,7 +597,7 @@ std::uint32_t VoiceLibrary::recordCategories(int n)
     std::uint8_t bytes[kRecordMaskSize] = {};
     if (n >= 0)
         readAt(recordOffset(n), bytes, sizeof bytes);
-    return readMask(bytes);
+    return categoriesOf(readMask(bytes));
 }
 
 LibraryResult VoiceLibrary::writeRecord(std::uint32_t mask, const VoiceData& voiceData)
@@ -625,7 +632,7 @@ LibraryResult VoiceLibrary::scanRecords(std::vector<RecordSummary>& records) con
     records.clear();
     records.reserve(static_cast<std::size_t>(recordCount()));
     return forEachRecord([&records](int, const LibraryRecord& record) {
-        records.push_back({readName(record.data() + kRecordNameOffset, kRecordNameLength), readMask(record.data())});
+        records.push_back(summarize(record));
     });
 }
 

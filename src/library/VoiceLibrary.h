@@ -89,7 +89,7 @@ LibraryResult makeRecord(std::uint32_t mask, const VoiceData& voiceData, Library
 // What the browser lists of a record.
 struct RecordSummary {
     std::string name;           // 8 characters, by nameCharacter
-    std::uint32_t categories;   // the stored mask, all 32 bits
+    std::uint32_t categories;   // the stored mask, all 32 bits but a TG-33 voice's marks (Tg33Originals.h)
     bool operator==(const RecordSummary&) const = default;
 };
 
@@ -160,6 +160,7 @@ public:
     // end of the file read as spaces and as 0. They use the open stream when
     // there is one and otherwise open the file for reading just for the call.
     std::string recordName(int n);
+    // All 32 bits of the mask, but the bits that mark a TG-33 voice's record.
     std::uint32_t recordCategories(int n);
 
     // The record of a voice about to be stored (see makeRecord); a TG-33

@@ -180,9 +180,9 @@ TEST_F(VoiceLibraryTest, AppendAddsOneWholeRecordWithItsMaskLeastSignificantByte
     EXPECT_EQ((Bytes{0x01, 0x04, 0x00, 0x00}), Bytes(after.end() - 596, after.end() - 592));
     EXPECT_EQ(0x0401u, lib.recordCategories(3));
 
-    // The upper bits are stored as given.
-    ASSERT_TRUE(lib.appendRecord(0x80010020, data));
-    EXPECT_EQ(0x80010020u, lib.recordCategories(4));
+    // The upper bits are stored as given (bit 31 marks a TG-33 voice).
+    ASSERT_TRUE(lib.appendRecord(0x40010020, data));
+    EXPECT_EQ(0x40010020u, lib.recordCategories(4));
 }
 
 TEST_F(VoiceLibraryTest, AppendKeepsRecordsOnTheirBoundaries)

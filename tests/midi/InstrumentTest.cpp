@@ -4,6 +4,7 @@
 #include "RandomVoice.h"
 #include "SysEx.h"
 #include "Tg33Dump.h"
+#include "VoiceConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ TEST(Tg33Dump, DecodesToTheSameVoiceAsTheSyDump)
     }
 }
 
+// An SY voice sent to a TG-33 becomes its balance and send, which give the
+// same depth back.
 TEST(Tg33Dump, CarriesEveryEffectDepth)
 {
     VoiceParameters v{};
@@ -54,7 +57,8 @@ TEST(Tg33Dump, CarriesEveryEffectDepth)
         VoiceParameters back{};
         VoiceData backData(back);
         ASSERT_TRUE(backData.decodeDump(tg.data(), tg.size()));
-        EXPECT_EQ(back.common.effectDepth, depth);
+        EXPECT_EQ(DumpLayout::Tg33, back.layout);
+        EXPECT_EQ(convertedVoice(back, DumpLayout::Sy).common.effectDepth, depth);
     }
 }
 
