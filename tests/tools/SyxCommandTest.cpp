@@ -1,4 +1,5 @@
 // The voice tool as a user runs it: exit codes, output, files written or not.
+#include "MessageFiles.h"
 #include "RandomVoice.h"
 #include "ShellRun.h"
 #include "VoiceBank.h"
@@ -535,4 +536,85 @@ TEST_F(SyxCommand, MultiJsonAndBuild)
     const ToolRun damaged = run("json " + file("cut.syx", slurp(init).substr(0, 120) + "\xF7"));
     EXPECT_EQ(1, damaged.status);
     EXPECT_NE(std::string::npos, damaged.err.find("121 bytes long, not 226")) << damaged.err;
+}
+
+// The real bank saved as 64 single-voice dumps in one file, as other
+// librarians export it; the same with another maker's message and a cut dump
+// among them; a MIDI file of three voices; a MIDI file whose track runs past
+// its end. Every voice is taken, and what is not is named by its place.
+TEST_F(SyxCommand, EveryVoiceOfAFileOfManyMessagesIsTaken)
+{
+    using morvane::test::Bytes;
+    const std::vector<Bytes> dumps = morvane::test::realBankVoiceDumps();
+    ASSERT_EQ(64u, dumps.size());
+    const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    const auto count = [](const std::string& in, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    std::vector<Bytes> mixed = dumps;
+    mixed.insert(mixed.begin() + 1, {0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7});
+    mixed.insert(mixed.begin() + 33, Bytes(dumps[0].begin(), dumps[0].begin() + 300));
+    const Bytes& a = dumps[0];
+    const Bytes smf = morvane::test::midiFile({morvane::test::joined(
+        {morvane::test::sysExEvent(0xF0, Bytes(a.begin() + 1, a.end())), morvane::test::sysExEvent(0xF7, dumps[1]),
+         morvane::test::sysExEvent(0xF7, dumps[2])})});
+    Bytes damaged = smf;
+    damaged[18] = 0x01;  // the track's length, now past the end of the file
+    const std::string all = file("all.syx", text(morvane::test::joined(dumps)));
+    struct Case {
+        std::string file;
+        int status;
+        std::string added;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {all, 0, "Added 64 voices", {}},
+        {file("mixed.syx", text(morvane::test::joined(mixed))), 1, "Added 64 voices",
+         {"message 2 at byte 605: another maker's message (0x41)",
+          "message 34 at byte 19366: a voice dump cut short (300 of 605 bytes)"}},
+        {file("three.mid", text(smf)), 0, "Added 3 voices", {}},
+        {file("damaged.mid", text(damaged)), 1, "", {"damaged.mid: a damaged MIDI file: the chunk at byte 14 claims"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* verb : {"import", "add"}) {
+            const std::string lib = (dir / (std::string(verb) + ".syl")).string();
+            fs::remove(lib);
+            const ToolRun added = run("lib " + std::string(verb) + " " + lib + " " + c.file + " --categories Pad");
+            EXPECT_EQ(c.status, added.status) << verb << " " << c.file << "\n" << added.err;
+            EXPECT_EQ(c.added, added.out.substr(0, c.added.size())) << verb << " " << c.file << "\n" << added.out;
+            for (const std::string& line : c.said)
+                EXPECT_NE(std::string::npos, added.err.find(line)) << verb << " " << c.file << "\n" << added.err;
+            if (c.added.empty()) {
+                EXPECT_FALSE(fs::exists(lib) && fs::file_size(lib) > 0) << verb << " " << c.file;
+            }
+        }
+    }
+
+    const ToolRun show = run("show " + all);
+    ASSERT_EQ(0, show.status) << show.err;
+    EXPECT_EQ(0u, show.out.find("64 voice dumps in 64 System Exclusive messages\n")) << show.out;
+    EXPECT_EQ(64u, count(show.out, "\nVoice "));
+    for (const char* line : {"Voice 1, message 1 at byte 0:\nLayout:         TG-33, 605 bytes\nName:           \"WispaRev\"",
+                             "Voice 64, message 64 at byte 38115:\n"})
+        EXPECT_NE(std::string::npos, show.out.find(line)) << line;
+    const ToolRun showMixed = run("show " + (dir / "mixed.syx").string());
+    EXPECT_NE(std::string::npos, showMixed.out.find("Message 2 at byte 605: another maker's message (0x41), not a voice"))
+        << showMixed.out;
+
+    // json: an array of every voice; bank build: every voice, in order.
+    const ToolRun json = run("json " + all);
+    ASSERT_EQ(0, json.status) << json.err;
+    EXPECT_EQ('[', json.out.front());
+    EXPECT_EQ(64u, count(json.out, "\"layout\""));
+    const ToolRun bank = run("bank build " + (dir / "bank.syx").string() + " " + all);
+    ASSERT_EQ(0, bank.status) << bank.err;
+    EXPECT_EQ(slurp(fs::path(MORVANE_FIXTURES) / "tg33-bank-backup.syx"), slurp(dir / "bank.syx"));
+    const ToolRun refused = run("bank build " + (dir / "bank2.syx").string() + " " + (dir / "mixed.syx").string());
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos, refused.err.find("message 2 at byte 605: another maker's message (0x41), not a voice"))
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "bank2.syx"));
 }
