@@ -4,11 +4,11 @@
 #include "VoiceData.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <numeric>
 #include <optional>
 
 #include <fcntl.h>
@@ -68,20 +68,24 @@ std::uint64_t hashOf(const VoiceDump& dump, bool withName)
 // The kept hashes: this header, then two hashes per record in file order.
 // The library's device, inode, size and time of change say which state of
 // the library they are of; byte order and sizes are those of this machine
-// (the byte-order mark tells a foreign file, which is then made anew).
-constexpr char kHashesMagic[8] = {'M', 'V', 'H', 'A', 'S', 'H', '2', '\0'};
+// (the byte-order mark tells a foreign file, which is then made anew). The
+// check covers the header as well as the hashes, so a damaged count or stamp
+// is caught like a damaged hash.
+constexpr char kHashesMagic[8] = {'M', 'V', 'H', 'A', 'S', 'H', '3', '\0'};
+constexpr std::uint32_t kByteOrder = 0x01020304;
 struct HashesHeader {
     char magic[8];
-    std::uint32_t byteOrder;   // 0x01020304
+    std::uint32_t byteOrder;   // kByteOrder
     std::uint32_t count;       // records hashed
     std::uint64_t device;
     std::uint64_t inode;
     std::uint64_t size;
     std::int64_t seconds;
     std::int64_t nanoseconds;
-    std::uint64_t check;       // the hashes mixed in order: a damaged file is not used
+    std::uint64_t check;       // the header before it and the hashes, mixed in order
 };
-static_assert(sizeof(HashesHeader) == 64);
+static_assert(sizeof(HashesHeader) == 64 && offsetof(HashesHeader, check) == 56);
+static_assert(sizeof(KeptHashes) == 2 * sizeof(std::uint64_t));
 
 constexpr std::uint64_t kSumStart = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t mixed(std::uint64_t sum, std::uint64_t word)
@@ -89,12 +93,33 @@ constexpr std::uint64_t mixed(std::uint64_t sum, std::uint64_t word)
     return (sum ^ word) * 0x100000001b3ull;
 }
 
+// Each step is a bijection of the sum for a given word and of the word for
+// a given sum, so any one word changed changes the result.
+std::uint64_t checkOf(const HashesHeader& header, const KeptHashes* hashes, std::size_t count)
+{
+    std::uint64_t sum = kSumStart;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
+    for (std::size_t at = 0; at < offsetof(HashesHeader, check); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        sum = mixed(sum, word);
+    }
+    for (std::size_t n = 0; n < count; ++n)
+        sum = mixed(mixed(sum, hashes[n].exact), hashes[n].nameless);
+    return sum;
+}
+
 struct LibraryState {
     bool known = false;
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t seconds = 0, nanoseconds = 0;
+    KeptStamp stamp;
     bool writable = false;     // the permission bits allow writing
 };
+
+bool operator==(const KeptStamp& a, const KeptStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.seconds == b.seconds
+           && a.nanoseconds == b.nanoseconds;
+}
 
 LibraryState stateOf(const std::string& target)
 {
@@ -102,39 +127,64 @@ LibraryState stateOf(const std::string& target)
     if (::stat(target.c_str(), &status) != 0)
         return {};
     return {true,
-            static_cast<std::uint64_t>(status.st_dev),
-            static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec),
-            static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+            {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+             static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+             static_cast<std::int64_t>(status.st_mtim.tv_nsec)},
             (status.st_mode & 0222) != 0};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// The kept hashes and the header they were kept under; false when there
-// are none or they cannot be used.
-bool readKept(const std::string& path, HashesHeader& header, std::vector<std::uint64_t>& words)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const FileHandle file(::fdopen(fd, "rb"));
-    if (!file) {
-        ::close(fd);
-        return false;
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    if (std::fread(&header, sizeof header, 1, file.get()) != 1 || std::memcmp(header.magic, kHashesMagic, 8) != 0
-        || header.byteOrder != 0x01020304)
-        return false;
-    words.resize(std::size_t{header.count} * 2);
-    if (!words.empty() && std::fread(words.data(), sizeof(std::uint64_t), words.size(), file.get()) != words.size())
-        return false;
-    return std::fgetc(file.get()) == EOF  // nothing after the last record's
-           && std::accumulate(words.begin(), words.end(), kSumStart, mixed) == header.check;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes it, saying whether that went well (a write can fail there).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// All `length` bytes, or false (an error, or the file ends first).
+bool readWhole(int fd, void* data, std::size_t length)
+{
+    auto* at = static_cast<unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t got = ::read(fd, at, length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeWhole(int fd, const void* data, std::size_t length)
+{
+    const auto* at = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t put = ::write(fd, at, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 // Writes the hashes beside the library at `target`, stamped with the
@@ -144,40 +194,23 @@ void writeKept(const std::string& target, const std::vector<KeptHashes>& kept)
     const LibraryState state = stateOf(target);
     // A library that may not be written is not written beside either, and a
     // library that no longer holds what was hashed is not described by it.
-    if (!state.known || !state.writable || recordCountForSize(state.size) != static_cast<int>(kept.size()))
+    if (!state.known || !state.writable || recordCountForSize(state.stamp.size) != static_cast<int>(kept.size()))
         return;
-    HashesHeader header{};
-    std::memcpy(header.magic, kHashesMagic, 8);
-    header.byteOrder = 0x01020304;
-    header.count = static_cast<std::uint32_t>(kept.size());
-    header.device = state.device;
-    header.inode = state.inode;
-    header.size = state.size;
-    header.seconds = state.seconds;
-    header.nanoseconds = state.nanoseconds;
-    header.check = kSumStart;
-    for (const KeptHashes& hashes : kept)
-        header.check = mixed(mixed(header.check, hashes.exact), hashes.nameless);
-    // Written whole beside it and moved into place: a reader sees the old
-    // file or the new one.
+    // Written whole into a new file beside it and moved into place: a reader
+    // sees the old file or the new one, and whatever held the name (a link,
+    // a pipe) is replaced, never written through. A folder under the name
+    // cannot be replaced: the hashes are then not kept.
     const std::string path = DuplicateIndex::hashesPath(target);
+    if (struct stat status {}; ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return;
+    const std::vector<std::uint8_t> bytes = keptHashesBytes(state.stamp, kept);
     const std::string fresh = path + ".new";
     ::unlink(fresh.c_str());
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    Descriptor file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.get() < 0)
         return;
-    FileHandle file(::fdopen(fd, "wb"));
-    if (!file) {
-        ::close(fd);
-        ::unlink(fresh.c_str());
-        return;
-    }
-    bool written = std::fwrite(&header, sizeof header, 1, file.get()) == 1;
-    static_assert(sizeof(KeptHashes) == 2 * sizeof(std::uint64_t));
-    if (written && !kept.empty())
-        written = std::fwrite(kept.data(), sizeof(KeptHashes), kept.size(), file.get()) == kept.size();
-    written = std::fclose(file.release()) == 0 && written;
-    if (!written || std::rename(fresh.c_str(), path.c_str()) != 0)
+    const bool written = writeWhole(file.get(), bytes.data(), bytes.size());
+    if (!file.close() || !written || std::rename(fresh.c_str(), path.c_str()) != 0)
         ::unlink(fresh.c_str());
 }
 
@@ -185,19 +218,69 @@ void writeKept(const std::string& target, const std::vector<KeptHashes>& kept)
 bool readCurrent(const std::string& target, std::vector<KeptHashes>& kept)
 {
     const LibraryState state = stateOf(target);
-    HashesHeader header{};
-    std::vector<std::uint64_t> words;
-    if (!state.known || !readKept(DuplicateIndex::hashesPath(target), header, words) || header.device != state.device
-        || header.inode != state.inode || header.size != state.size || header.seconds != state.seconds
-        || header.nanoseconds != state.nanoseconds || static_cast<int>(header.count) != recordCountForSize(state.size))
+    if (!state.known)
         return false;
-    kept.resize(header.count);
-    for (std::size_t n = 0; n < kept.size(); ++n)
-        kept[n] = {words[2 * n], words[2 * n + 1]};
+    const int count = recordCountForSize(state.stamp.size);
+    std::optional<KeptFile> file = readKeptHashes(DuplicateIndex::hashesPath(target), static_cast<std::size_t>(count));
+    if (!file || !(file->stamp == state.stamp) || file->hashes.size() != static_cast<std::size_t>(count))
+        return false;
+    kept = std::move(file->hashes);
     return true;
 }
 
 } // namespace
+
+std::optional<KeptFile> readKeptHashes(const std::string& path, std::size_t maxCount)
+{
+    // Only a regular file is opened, and opened without waiting: a pipe put
+    // under the name between the look and the opening is opened at once,
+    // and then refused as not the file looked at.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return std::nullopt;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_dev != named.st_dev || status.st_ino != named.st_ino || status.st_size < 0)
+        return std::nullopt;
+    // The size vouches for the count before anything is read or allocated.
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    constexpr std::uint64_t headerSize = sizeof(HashesHeader), recordSize = sizeof(KeptHashes);
+    if (size < headerSize || (size - headerSize) % recordSize != 0 || (size - headerSize) / recordSize > maxCount)
+        return std::nullopt;
+    HashesHeader header{};
+    if (!readWhole(file.get(), &header, sizeof header) || std::memcmp(header.magic, kHashesMagic, 8) != 0
+        || header.byteOrder != kByteOrder || header.count != (size - headerSize) / recordSize)
+        return std::nullopt;
+    KeptFile kept;
+    kept.hashes.resize(header.count);
+    unsigned char after;
+    if ((header.count > 0 && !readWhole(file.get(), kept.hashes.data(), header.count * sizeof(KeptHashes)))
+        || ::read(file.get(), &after, 1) != 0  // nothing after the last record's (it did not grow meanwhile)
+        || checkOf(header, kept.hashes.data(), kept.hashes.size()) != header.check)
+        return std::nullopt;
+    kept.stamp = {header.device, header.inode, header.size, header.seconds, header.nanoseconds};
+    return kept;
+}
+
+std::vector<std::uint8_t> keptHashesBytes(const KeptStamp& stamp, const std::vector<KeptHashes>& hashes)
+{
+    HashesHeader header{};
+    std::memcpy(header.magic, kHashesMagic, 8);
+    header.byteOrder = kByteOrder;
+    header.count = static_cast<std::uint32_t>(hashes.size());
+    header.device = stamp.device;
+    header.inode = stamp.inode;
+    header.size = stamp.size;
+    header.seconds = stamp.seconds;
+    header.nanoseconds = stamp.nanoseconds;
+    header.check = checkOf(header, hashes.data(), hashes.size());
+    std::vector<std::uint8_t> bytes(sizeof header + hashes.size() * sizeof(KeptHashes));
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (!hashes.empty())
+        std::memcpy(bytes.data() + sizeof header, hashes.data(), hashes.size() * sizeof(KeptHashes));
+    return bytes;
+}
 
 VoiceDump canonicalDump(const LibraryRecord& record)
 {
@@ -284,23 +367,22 @@ LibraryResult DuplicateIndex::prepare(const std::vector<VoiceDump>& wanted, Read
     const std::string target = library_.targetPath();
     const LibraryState state = stateOf(target);
     const int count = library_.recordCount();
-    HashesHeader header{};
-    std::vector<std::uint64_t> words;
     bool current = false;
-    if (state.known && readKept(hashesPath(target), header, words) && header.device == state.device
-        && header.inode == state.inode && header.count <= static_cast<std::uint32_t>(count)) {
-        const bool unchanged = header.size == state.size && header.seconds == state.seconds
-                               && header.nanoseconds == state.nanoseconds;
+    if (std::optional<KeptFile> file =
+            state.known ? readKeptHashes(hashesPath(target), static_cast<std::size_t>(std::max(count, 0)))
+                        : std::nullopt;
+        file && file->stamp.device == state.stamp.device && file->stamp.inode == state.stamp.inode) {
+        const KeptStamp& stamp = file->stamp;
+        const int hashed = static_cast<int>(file->hashes.size());   // at most count, as asked
+        const bool unchanged = stamp.size == state.stamp.size && stamp.seconds == state.stamp.seconds
+                               && stamp.nanoseconds == state.stamp.nanoseconds;
         // Only grown: records were appended after the last one hashed.
-        const bool grown = header.size < state.size && static_cast<int>(header.count) == recordCountForSize(header.size);
-        if ((unchanged && static_cast<int>(header.count) == count) || grown) {
+        const bool grown = stamp.size < state.stamp.size && hashed == recordCountForSize(stamp.size);
+        if ((unchanged && hashed == count) || grown) {
             current = unchanged;
-            kept_.resize(header.count);
-            for (std::size_t n = 0; n < kept_.size(); ++n)
-                kept_[n] = {words[2 * n], words[2 * n + 1]};
+            kept_ = std::move(file->hashes);
         }
     }
-    words = {};
     cancelled_ = false;
     if (progress != nullptr) {
         progress->total = count - static_cast<int>(kept_.size());

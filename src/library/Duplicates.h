@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,33 @@ struct KeptHashes {
     std::uint64_t exact;
     std::uint64_t nameless;
 };
+
+// The state of the library that kept hashes describe: its device, inode,
+// size and time of change when they were last brought up to date.
+struct KeptStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+};
+
+struct KeptFile {
+    KeptStamp stamp;
+    std::vector<KeptHashes> hashes;   // one pair per record, in file order
+};
+
+// The hashes kept in the file at `path` (DuplicateIndex::hashesPath), or
+// nothing when they cannot be trusted: anything but a regular file (a link,
+// a folder, a pipe or a device is never opened for reading, and a pipe is
+// never waited on), a file of another form or machine, more than
+// `maxCount` records, a size other than its header and records, or a
+// checksum (over the header and every hash) that does not agree. Nothing is
+// allocated for the hashes before the file's size has vouched for them.
+std::optional<KeptFile> readKeptHashes(const std::string& path, std::size_t maxCount);
+
+// The bytes readKeptHashes reads back as `stamp` and `hashes`.
+std::vector<std::uint8_t> keptHashesBytes(const KeptStamp& stamp, const std::vector<KeptHashes>& hashes);
 
 // Carries the hashes kept beside a library through a rewrite of it: the
 // rewrite tells what became of each record, and the new file's hashes are
