@@ -19,8 +19,10 @@
 #include "VoiceConversion.h"
 #include "VoiceData.h"
 #include "VoiceFile.h"
+#include "VoiceSource.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -339,9 +341,27 @@ void AppServices::showHistory()
 
 bool AppServices::loadVoiceFile(const QString& path)
 {
-    if (readVoiceFile(path.toStdString(), *context_.voiceData) != VoiceFileResult::Loaded) {
+    // A file of several voices (a folder's worth saved as one, a MIDI file,
+    // a bank) loads its first; the window's foot says what else it holds.
+    const VoiceSource source = readVoiceSource(path.toStdString());
+    if (source.voices.empty() || !source.faults.empty()) {
         showModal(*context_.InvFile);
         return false;
+    }
+    context_.voiceData->parameters() = source.voices.front().voice;
+    const std::size_t more = source.voices.size() - 1;
+    const std::size_t others = source.leftOut.size();
+    if ((more > 0 || others > 0) && context_.MainForm != nullptr) {
+        QString notice = more == 0 ? QStringLiteral("Loaded the voice of %1.").arg(QFileInfo(path).fileName())
+                                   : QStringLiteral("Loaded the first voice of %1; it holds %2 more.")
+                                         .arg(QFileInfo(path).fileName())
+                                         .arg(more);
+        if (others > 0)
+            notice += others == 1 ? QStringLiteral(" One of its messages is not a voice.")
+                                  : QStringLiteral(" %1 of its messages are not voices.").arg(others);
+        if (more > 0)
+            notice += QStringLiteral(" File > Import voices adds them all to the library.");
+        context_.MainForm->addNotice(notice);
     }
     context_.settings->rememberFile(path);
     voiceLoaded();

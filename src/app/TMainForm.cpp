@@ -66,7 +66,7 @@ QString lamp(const char* label, bool on)
 }
 
 // Voice files carry the extension in either case on disks that tell them apart.
-constexpr const char* kOpenFilter = "System Exclusive files (*.SYX *.syx)";
+constexpr const char* kOpenFilter = "System Exclusive and MIDI files (*.SYX *.syx *.mid *.MID *.midi)";
 // A voice is saved in its own layout unless the user picks the other one.
 constexpr const char* kSaveSyFilter = "SY-22/SY-35 voice files (*.SYX *.syx)";
 constexpr const char* kSaveTg33Filter = "TG-33 voice files (*.SYX *.syx)";

@@ -20,6 +20,7 @@
 #include "TSetDevices.h"
 #include "TVectorEdit.h"
 #include "TVoiceCommonEdit.h"
+#include "VoiceBank.h"
 #include "VoiceConversion.h"
 #include "VoiceData.h"
 #include "VoiceFile.h"
@@ -160,6 +161,34 @@ private slots:
             QCOMPARE(rawVoice(), before);
             QCOMPARE(shownName, QStringLiteral("Previous"));
         }
+    }
+
+    // The real bank saved as 64 single dumps with another maker's message
+    // after them: Load voice takes the first, and the window's foot says
+    // what else the file holds and how to have it all.
+    void loadingAFileOfManyVoicesLoadsTheFirstAndSaysTheRest()
+    {
+        const BankRead bank = readVoiceBankFile(QDir(MORVANE_FIXTURES).filePath("tg33-bank-backup.syx").toStdString());
+        QVERIFY2(bank.faults.empty(), "missing test data");
+        QByteArray bytes;
+        for (int slot = 0; slot < kBankVoices; ++slot) {
+            const std::vector<std::uint8_t> one = bank.bank.voiceDump(slot, 0);
+            bytes.append(reinterpret_cast<const char*>(one.data()), int(one.size()));
+        }
+        bytes.append("\xF0\x41\x10\x42\xF7", 5);
+        const QString path = dir.filePath("many.syx");
+        writeFile(path, bytes);
+        givePreviousVoice();
+        answerFileDialog(path);
+        form().Open1Click();
+        QVERIFY(!shown.contains("Invalid file"));
+        QCOMPARE(context().VoiceCommonEdit->findChild<QLineEdit*>("tfVoiceName")->text(), QStringLiteral("WispaRev"));
+        QCOMPARE(context().voice->layout, DumpLayout::Tg33);
+        const QString notice = form().findChild<QLabel*>("Notice")->text();
+        QVERIFY2(notice.contains(QStringLiteral("Loaded the first voice of many.syx; it holds 63 more. One of its "
+                                                "messages is not a voice. File > Import voices adds them all to the "
+                                                "library.")),
+                 qPrintable(notice));
     }
 
     // Names that are not regular files are refused like any bad file; the

@@ -1375,7 +1375,9 @@ void LibraryBrowser::importFiles(const QStringList& paths)
         return;
     }
     takeReading(std::move(run.reading), run.report.firstRecord);
-    tell(QStringLiteral("Import voices"), QString::fromStdString(run.report.summary(library_.path())));
+    // Messages of the files that are not voices are named with the summary.
+    tell(QStringLiteral("Import voices"), (run.report.leftOutMessages > 0 ? problems + QLatin1Char('\n') : QString())
+                                              + QString::fromStdString(run.report.summary(library_.path())));
 }
 
 namespace {
