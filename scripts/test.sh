@@ -85,7 +85,7 @@ test_clang() {
 test_fuzz() {
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_FUZZ_SECONDS=5 &&
-    cmake --build build-fuzz "$jobs" --target fuzz_decoder fuzz_voicefile fuzz_library fuzz_hashes fuzz_json &&
+    cmake --build build-fuzz "$jobs" --target fuzz_decoder fuzz_voicefile fuzz_messages fuzz_library fuzz_hashes fuzz_json &&
     suite build-fuzz
 }
 
