@@ -30,13 +30,15 @@ constexpr int kBadInput = 1;
 constexpr int kUsageError = 2;
 
 const char* const kUsage =
-    "usage: morvane-syx json FILE             print the voice or TG-33 multi in FILE as JSON\n"
+    "usage: morvane-syx json FILE             print the voice or TG-33 multi in FILE as JSON; a file of\n"
+    "                                         several voices gives a JSON array of them all\n"
     "       morvane-syx build JSON OUT [--layout sy|tg33]\n"
     "                                         write the voice or multi described by JSON as a .SYX file,\n"
     "                                         a voice in the layout the JSON names (\"sy\" when none) or\n"
     "                                         converted to the one --layout gives\n"
     "       morvane-syx show FILE             print a short summary of the voice or multi in FILE:\n"
-    "                                         its layout, name, checksums and effect\n"
+    "                                         its layout, name, checksums and effect; of every voice\n"
+    "                                         of a file of several, and what each other message is\n"
     "       morvane-syx randomise IN OUT --amount N [--seed S]\n"
     "                                         move every field but the name by up to N % (1-100)\n"
     "       morvane-syx blend A B OUT --mix N the voice N % (0-100) of the way from A to B\n"
@@ -55,7 +57,15 @@ const char* const kUsage =
     "       morvane-syx bank build OUT FILE... [--multi-from BANK]\n"
     "                                         a bank of 64 voices from voice files, banks and libraries,\n"
     "                                         in order; an SY-22/SY-35 bank takes the multis of BANK\n"
-    "       morvane-syx --version                print the version\n";
+    "       morvane-syx --version                print the version\n"
+    "\n"
+    "A FILE may hold many System Exclusive messages (voices saved one after another, as\n"
+    "other librarians export a bank) or be a MIDI file (.mid) carrying them: json, show,\n"
+    "lib add, lib import and bank build take every voice of it. Each message that is no\n"
+    "voice is named by its place (\"message 3 at byte 1184: another maker's message (0x41)\"),\n"
+    "by show in its summary and by the others on standard error: json, lib add and lib\n"
+    "import then exit with 1 though the voices were taken, bank build writes nothing.\n"
+    "randomise, blend and morph take a file of one voice. A damaged MIDI file is refused.\n";
 
 int fail(const std::string& what)
 {
