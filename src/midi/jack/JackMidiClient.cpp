@@ -4,6 +4,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@ void toStderr(const char* text) { std::fprintf(stderr, "JACK: %s\n", text); }
 // Room for the messages sent and not yet written: far more than the pacing
 // ever lets through in one period.
 constexpr std::size_t kRingBytes = 64 * 1024;
+// Room for the events received and not yet handed over: several banks.
+constexpr std::size_t kInRingBytes = 256 * 1024;
 using Length = std::uint32_t;   // the length before each message in the ring
 // How long a send waits for the output's first connection to reach the
 // graph, and for room in the ring: the server works a period at a time, so
@@ -50,12 +53,20 @@ std::unique_ptr<JackMidiClient> JackMidiClient::open(const std::string& name, Ev
     self->client_ = client;
     self->clientName_ = jack_get_client_name(client);
     self->ring_ = jack_ringbuffer_create(kRingBytes);
+    self->inRing_ = jack_ringbuffer_create(kInRingBytes);
+    self->inWakeMade_ = ::sem_init(&self->inWake_, 0, 0) == 0;
+    if (self->ring_ == nullptr || self->inRing_ == nullptr || !self->inWakeMade_)
+        return nullptr;   // the destructor closes the client
+    // Its pages touched now, so that the process thread never faults them in.
+    jack_ringbuffer_mlock(self->inRing_);
+    if (self->handler_)
+        self->inputThread_ = std::thread([client = self.get()] { client->deliverInput(); });
     jack_set_process_callback(client, &JackMidiClient::process, self.get());
     jack_set_port_registration_callback(client, &JackMidiClient::onPortRegistered, self.get());
     jack_set_port_rename_callback(client, &JackMidiClient::onPortRenamed, self.get());
     jack_on_shutdown(client, &JackMidiClient::onServerGone, self.get());
-    if (self->ring_ == nullptr || jack_activate(client) != 0)
-        return nullptr;   // the destructor closes the client
+    if (jack_activate(client) != 0)
+        return nullptr;
     return self;
 }
 
@@ -68,8 +79,45 @@ JackMidiClient::~JackMidiClient()
             jack_deactivate(client_);
         jack_client_close(client_);
     }
+    if (inputThread_.joinable()) {
+        stopping_ = true;
+        ::sem_post(&inWake_);
+        inputThread_.join();
+    }
+    if (inWakeMade_)
+        ::sem_destroy(&inWake_);
+    if (inRing_ != nullptr)
+        jack_ringbuffer_free(inRing_);
     if (ring_ != nullptr)
         jack_ringbuffer_free(ring_);
+}
+
+void JackMidiClient::deliverInput()
+{
+    std::vector<std::uint8_t> event;
+    while (true) {
+        while (::sem_wait(&inWake_) != 0 && errno == EINTR) {
+        }
+        if (stopping_)
+            return;
+        const std::lock_guard lock(handlerMutex_);
+        Length length = 0;
+        // The process thread writes a length before its bytes: an event is
+        // taken only once all of it is in.
+        while (jack_ringbuffer_peek(inRing_, reinterpret_cast<char*>(&length), sizeof length) == sizeof length
+               && jack_ringbuffer_read_space(inRing_) >= sizeof length + length) {
+            jack_ringbuffer_read_advance(inRing_, sizeof length);
+            event.resize(length);
+            jack_ringbuffer_read(inRing_, reinterpret_cast<char*>(event.data()), length);
+            handler_(event.data(), event.size());
+        }
+    }
+}
+
+void JackMidiClient::waitForCycle()
+{
+    const std::uint64_t seen = cycles_;
+    waitFor([&] { return cycles_ >= seen + 2; }, kDrainLimitMs);
 }
 
 std::vector<std::string> JackMidiClient::others(unsigned long flags) const
@@ -145,21 +193,23 @@ MidiError JackMidiClient::openInput(const std::string& source)
         jack_port_unregister(client_, port);
         return "The MIDI input device \"" + source + "\" could not be connected.";
     }
-    std::lock_guard lock(portMutex_);
     in_ = port;
     return std::nullopt;
 }
 
 void JackMidiClient::closeInput()
 {
-    jack_port_t* port = nullptr;
+    jack_port_t* port = in_.exchange(nullptr);
+    if (port == nullptr)
+        return;
+    // No cycle reads the port once this returns; then the handler has
+    // finished what it was given, and what it was not given yet is dropped.
+    waitForCycle();
     {
-        // Waits for a process cycle that reads the port to end.
-        std::lock_guard lock(portMutex_);
-        port = in_;
-        in_ = nullptr;
+        const std::lock_guard lock(handlerMutex_);
+        jack_ringbuffer_reset(inRing_);
     }
-    if (port != nullptr && !serverGone_)
+    if (!serverGone_)
         jack_port_unregister(client_, port);
 }
 
@@ -181,7 +231,6 @@ MidiError JackMidiClient::openOutput(const std::string& destination)
     connectedCycles_ = 0;
     settledAt_ = std::chrono::steady_clock::now() + kSettlingTime;
     jack_ringbuffer_reset(ring_);
-    std::lock_guard lock(portMutex_);
     out_ = port;
     return std::nullopt;
 }
@@ -222,34 +271,42 @@ void JackMidiClient::closeOutput()
         const std::uint64_t seen = cycles_;
         waitFor([&] { return cycles_ >= seen + 2; }, kDrainLimitMs);
     }
-    jack_port_t* port = nullptr;
-    {
-        std::lock_guard lock(portMutex_);
-        port = out_;
-        out_ = nullptr;
-    }
+    jack_port_t* port = out_.exchange(nullptr);
+    waitForCycle();
     outputLive_ = false;
     jack_ringbuffer_reset(ring_);
     if (!serverGone_)
         jack_port_unregister(client_, port);
 }
 
+// JACK's real-time thread: no lock, no allocation, no call that may wait.
 int JackMidiClient::process(std::uint32_t frames, void* self)
 {
     auto* client = static_cast<JackMidiClient*>(self);
     {
-        std::lock_guard lock(client->portMutex_);
-        if (client->in_ != nullptr) {
-            void* buffer = jack_port_get_buffer(client->in_, frames);
+        if (jack_port_t* in = client->in_.load(); in != nullptr && client->inputThread_.joinable()) {
+            void* buffer = jack_port_get_buffer(in, frames);
             const std::uint32_t count = jack_midi_get_event_count(buffer);
+            jack_ringbuffer_t* ring = client->inRing_;
+            bool put = false;
             for (std::uint32_t i = 0; i < count; ++i) {
                 jack_midi_event_t event;
-                if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0)
-                    client->handler_(event.buffer, event.size);
+                if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
+                    continue;
+                const Length length = static_cast<Length>(event.size);
+                if (jack_ringbuffer_write_space(ring) < sizeof length + event.size) {
+                    client->inputLost_ += event.size;
+                    continue;
+                }
+                jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&length), sizeof length);
+                jack_ringbuffer_write(ring, reinterpret_cast<const char*>(event.buffer), event.size);
+                put = true;
             }
+            if (put)
+                ::sem_post(&client->inWake_);
         }
-        if (client->out_ != nullptr) {
-            void* buffer = jack_port_get_buffer(client->out_, frames);
+        if (jack_port_t* out = client->out_.load(); out != nullptr) {
+            void* buffer = jack_port_get_buffer(out, frames);
             jack_midi_clear_buffer(buffer);
             if (client->largestEvent_ == 0)
                 client->largestEvent_ = jack_midi_max_event_size(buffer);
@@ -259,7 +316,7 @@ int JackMidiClient::process(std::uint32_t frames, void* self)
             // cross a new connection unread (a request sent within a period
             // or two of the connection was now and then lost that way).
             if (!client->outputLive_) {
-                if (jack_port_connected(client->out_) <= 0)
+                if (jack_port_connected(out) <= 0)
                     client->connectedCycles_ = 0;
                 else if (++client->connectedCycles_ >= kSettlingCycles
                          && std::chrono::steady_clock::now() >= client->settledAt_.load())

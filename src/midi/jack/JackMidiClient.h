@@ -6,7 +6,10 @@
 //
 // The input hands over every event as JACK delivers it: a long System
 // Exclusive message that comes in pieces is seen arriving, and the blocks of
-// a bank come as events of their own.
+// a bank come as events of their own. JACK's process thread takes no lock
+// and allocates nothing: it copies each event into a lock-free ring made
+// ahead and wakes a thread of the client's own, which hands the events to
+// the handler in the order they came.
 //
 // The output takes a message into a lock-free ring at once; the process
 // thread moves it into the port's buffer. A new connection becomes part of
@@ -19,7 +22,7 @@
 // Threads: the input functions are called from one thread at a time, the
 // output functions from one thread at a time (either may be another than the
 // first's); the listing and the change flag from any. The event handler runs
-// on JACK's process thread.
+// on the client's input thread.
 #pragma once
 
 #include "MidiBackend.h"
@@ -33,9 +36,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <jack/ringbuffer.h>
+
+#include <semaphore.h>
 
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
@@ -81,6 +87,9 @@ public:
     MidiError openInput(const std::string& source);
     // Removes the port; once this returns the handler is not called again.
     void closeInput();
+    // Input bytes that found the input ring full and were lost since the
+    // last call (0 in any sane use: the ring holds far more than a bank).
+    std::size_t takeInputLost() { return inputLost_.exchange(0); }
 
     // Makes the port "out" and connects it to `destination`; with an empty
     // destination others connect to it and sends go out at once.
@@ -107,6 +116,12 @@ private:
     bool waitFor(Done done, int limitMs) const;
 
     static int process(std::uint32_t frames, void* self);
+    // The input thread: hands what the process thread put into the input
+    // ring to the handler.
+    void deliverInput();
+    // Waits until every process cycle that may have seen a port pointer
+    // before it was cleared has ended.
+    void waitForCycle();
     static void onPortRegistered(std::uint32_t, int, void* self);
     static void onPortRenamed(std::uint32_t, const char*, const char*, void* self);
     static void onServerGone(void* self);
@@ -117,10 +132,21 @@ private:
     std::atomic<bool> serverGone_{false};
     std::atomic<bool> portsChanged_{true};
 
-    // Guards the port pointers against the process thread.
-    std::mutex portMutex_;
-    jack_port_t* in_ = nullptr;
-    jack_port_t* out_ = nullptr;
+    // The ports, as the process thread reads them: it takes no lock, so a
+    // port is cleared here first and removed only once a cycle has ended.
+    std::atomic<jack_port_t*> in_{nullptr};
+    std::atomic<jack_port_t*> out_{nullptr};
+
+    // Input: length-prefixed events from the process thread to the input
+    // thread, which it wakes with a semaphore (posting one takes no lock).
+    jack_ringbuffer_t* inRing_ = nullptr;
+    sem_t inWake_{};
+    bool inWakeMade_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> inputLost_{0};
+    // Held while the handler runs, so that closing the input can wait for it.
+    std::mutex handlerMutex_;
+    std::thread inputThread_;
 
     // Output: length-prefixed messages from send() to the process thread.
     jack_ringbuffer_t* ring_ = nullptr;
