@@ -1,6 +1,7 @@
 // The library file reader on any file content: listing, counting, names and
 // loading never fault, the scan agrees with the count, and a voice appended
-// to whatever is there loads back with its name and categories.
+// to whatever library is there loads back with its name and categories; any
+// other file is refused and left as it is.
 #include "FuzzFile.h"
 #include "VoiceLibrary.h"
 #include "VoiceData.h"
@@ -21,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     library.setFlushEachWrite(false);
     VoiceParameters voice;
     VoiceData codec(voice);
+
+    // A file that does not begin as a library is refused by every
+    // operation and not written.
+    if (!library.checkIsLibrary()) {
+        std::vector<RecordSummary> records;
+        if (library.scanRecords(records) || library.appendRecord(0x81, codec)
+            || library.recordCount() != static_cast<int>((size < 5 ? 0 : size - 5) / kLibraryRecordSize))
+            std::abort();
+        return 0;
+    }
 
     const int count = library.recordCount();
     std::vector<RecordSummary> records;

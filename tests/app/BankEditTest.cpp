@@ -133,10 +133,14 @@ private slots:
         bank->findChild<QPushButton*>("PutVoice")->click();
         QCOMPARE(cell(30), QStringLiteral("CURRENT"));
 
-        // All 64 into the library: the categories asked once, those there skipped.
+        // All 64 into the library: the categories asked once, those there
+        // skipped. The two dropped in from it are TG-33 voices now, which
+        // are no duplicates of the SY voices they were converted from.
         const int before = context().library->recordCount();
         bank->findChild<QPushButton*>("AddToLibrary")->click();
-        QCOMPARE(context().library->recordCount(), before + 64 - 2);  // the two dropped in from it are there
+        QCOMPARE(context().library->recordCount(), before + 64);
+        bank->findChild<QPushButton*>("AddToLibrary")->click();
+        QCOMPARE(context().library->recordCount(), before + 64);
         QVERIFY(bank->BankState->text().contains("already there"));
         QVERIFY(context().library->recordCategories(before) != 0);
     }
