@@ -3,7 +3,7 @@
 # behaviour sanitizers) into build-fuzz/ and runs each for SECONDS, from the
 # seed corpus in fuzz/corpus plus what earlier runs found (build-fuzz/fuzz/work).
 #
-#   bash scripts/fuzz.sh [SECONDS] [TARGET...]    (default 600 s; decoder voicefile messages library json)
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]    (default 600 s; decoder voicefile messages library hashes json)
 #
 # Each run ends with libFuzzer's figures (inputs executed, inputs per second);
 # a finding stops its target and leaves the input in build-fuzz/fuzz/work/TARGET.
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(decoder voicefile messages library json)
+((${#targets[@]})) || targets=(decoder voicefile messages library hashes json)
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DMORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
