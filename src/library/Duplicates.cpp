@@ -1,5 +1,6 @@
 #include "Duplicates.h"
 
+#include "Descriptor.h"
 #include "Tg33Originals.h"
 #include "VoiceData.h"
 
@@ -39,17 +40,12 @@ void putKind(VoiceDump& dump, std::uint32_t mask)
     dump[kKindAt + 2] = static_cast<std::uint8_t>(kind & 0x7F);
 }
 
-std::uint32_t maskOf(const LibraryRecord& record)
-{
-    return record[0] | record[1] << 8 | record[2] << 16 | static_cast<std::uint32_t>(record[3]) << 24;
-}
-
 // The dump of a record as stored, with the record's kind in place.
 VoiceDump storedDump(const LibraryRecord& record)
 {
     VoiceDump stored;
     std::copy_n(record.data() + kRecordMaskSize, stored.size(), stored.begin());  // a record always holds 592 bytes
-    putKind(stored, maskOf(record));
+    putKind(stored, recordMask(record.data()));
     return stored;
 }
 
@@ -133,60 +129,6 @@ LibraryState stateOf(const std::string& target)
             (status.st_mode & 0222) != 0};
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes it, saying whether that went well (a write can fail there).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// All `length` bytes, or false (an error, or the file ends first).
-bool readWhole(int fd, void* data, std::size_t length)
-{
-    auto* at = static_cast<unsigned char*>(data);
-    while (length > 0) {
-        const ssize_t got = ::read(fd, at, length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        at += got;
-        length -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeWhole(int fd, const void* data, std::size_t length)
-{
-    const auto* at = static_cast<const unsigned char*>(data);
-    while (length > 0) {
-        const ssize_t put = ::write(fd, at, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        at += put;
-        length -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Writes the hashes beside the library at `target`, stamped with the
 // library as it is now.
 void writeKept(const std::string& target, const std::vector<KeptHashes>& kept)
@@ -209,8 +151,8 @@ void writeKept(const std::string& target, const std::vector<KeptHashes>& kept)
     Descriptor file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0)
         return;
-    const bool written = writeWhole(file.get(), bytes.data(), bytes.size());
-    if (!file.close() || !written || std::rename(fresh.c_str(), path.c_str()) != 0)
+    const bool written = writeAll(file.get(), bytes.data(), bytes.size());
+    if (!file.reset() || !written || std::rename(fresh.c_str(), path.c_str()) != 0)
         ::unlink(fresh.c_str());
 }
 
@@ -249,13 +191,13 @@ std::optional<KeptFile> readKeptHashes(const std::string& path, std::size_t maxC
     if (size < headerSize || (size - headerSize) % recordSize != 0 || (size - headerSize) / recordSize > maxCount)
         return std::nullopt;
     HashesHeader header{};
-    if (!readWhole(file.get(), &header, sizeof header) || std::memcmp(header.magic, kHashesMagic, 8) != 0
+    if (!readAll(file.get(), &header, sizeof header) || std::memcmp(header.magic, kHashesMagic, 8) != 0
         || header.byteOrder != kByteOrder || header.count != (size - headerSize) / recordSize)
         return std::nullopt;
     KeptFile kept;
     kept.hashes.resize(header.count);
     unsigned char after;
-    if ((header.count > 0 && !readWhole(file.get(), kept.hashes.data(), header.count * sizeof(KeptHashes)))
+    if ((header.count > 0 && !readAll(file.get(), kept.hashes.data(), header.count * sizeof(KeptHashes)))
         || ::read(file.get(), &after, 1) != 0  // nothing after the last record's (it did not grow meanwhile)
         || checkOf(header, kept.hashes.data(), kept.hashes.size()) != header.check)
         return std::nullopt;
@@ -333,7 +275,7 @@ void HashCarry::follow(int n, const LibraryRecord& before, const LibraryRecord* 
         return;
     if (n >= 0 && static_cast<std::size_t>(n) < old_.size()
         && std::equal(before.begin() + kRecordMaskSize, before.end(), after->begin() + kRecordMaskSize)
-        && ((maskOf(before) ^ maskOf(*after)) & kRecordKindBits) == 0) {
+        && ((recordMask(before.data()) ^ recordMask(after->data())) & kRecordKindBits) == 0) {
         new_.push_back(old_[static_cast<std::size_t>(n)]);  // the same voice; only its categories may differ
         return;
     }

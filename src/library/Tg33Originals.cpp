@@ -1,5 +1,6 @@
 #include "Tg33Originals.h"
 
+#include "Descriptor.h"
 #include "DumpCheck.h"
 #include "VoiceData.h"
 #include "VoiceFile.h"
@@ -50,21 +51,6 @@ std::string reason(int error)
     return std::generic_category().message(error);
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, at);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        at += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 std::uint32_t recordKind(const VoiceParameters& voice)
@@ -76,7 +62,7 @@ std::uint32_t recordKind(const VoiceParameters& voice)
 
 bool Tg33Originals::find(const LibraryRecord& record, VoiceParameters& voice) const
 {
-    const std::uint32_t mask = record[0] | record[1] << 8 | record[2] << 16 | static_cast<std::uint32_t>(record[3]) << 24;
+    const std::uint32_t mask = recordMask(record.data());
     if ((mask & kTg33RecordBit) == 0)
         return false;
     const std::uint16_t tag = static_cast<std::uint16_t>((mask >> 16) & 0x7FFF);
@@ -109,15 +95,11 @@ LibraryResult Tg33Originals::keep(const VoiceParameters& voice)
                                       + "), so the voice was not stored.");
     };
     const Tg33Voice own = ownBytes(voice);
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const Descriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd)
         return failed(reason(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
+    if (::fstat(fd.get(), &status) != 0)
         return failed(reason(errno));
     if (!S_ISREG(status.st_mode))
         return failed("it is not a regular file");
@@ -125,33 +107,31 @@ LibraryResult Tg33Originals::keep(const VoiceParameters& voice)
     if (size > kMaxFileSize)
         return failed("it is far larger than such a file can be");
     std::vector<std::uint8_t> bytes(size);
-    for (std::size_t got = 0; got < size;) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return failed(n < 0 ? reason(errno) : "it shrank while it was read");
-        got += static_cast<std::size_t>(n);
-    }
-    std::size_t end = kMagic.size();
+    errno = 0;
+    if (!readAll(fd.get(), bytes.data(), size))
+        return failed(errno != 0 ? reason(errno) : "it shrank while it was read");
+    // What is written, from where: the voice after the last whole one (a
+    // voice cut short by a write that stopped is written over), or, in a
+    // file new or cut short before its first voice, the magic and the voice.
+    std::size_t at = kMagic.size();
     if (size < kMagic.size()) {
-        // New, or cut short before its first voice: nothing is lost by
-        // starting it again.
         if (!std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })
             && !std::equal(bytes.begin(), bytes.end(), kMagic.begin()))
             return failed("it is not a file of kept TG-33 voices");
-        if (!writeAll(fd, reinterpret_cast<const std::uint8_t*>(kMagic.data()), kMagic.size(), 0))
-            return failed(reason(errno));
+        at = 0;
     } else {
         if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin()))
             return failed("it is not a file of kept TG-33 voices");
-        for (; end + kTg33VoiceSize <= size; end += kTg33VoiceSize)
-            if (std::equal(own.begin(), own.end(), bytes.begin() + static_cast<std::ptrdiff_t>(end)))
+        for (; at + kTg33VoiceSize <= size; at += kTg33VoiceSize)
+            if (std::equal(own.begin(), own.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
                 return {};
     }
-    // A voice cut short by a write that stopped is written over.
-    if (!writeAll(fd, own.data(), own.size(), static_cast<off_t>(end)) || ::ftruncate(fd, static_cast<off_t>(end + own.size())) != 0
-        || ::fsync(fd) != 0)
+    const std::size_t magic = at == 0 ? kMagic.size() : 0;
+    std::vector<std::uint8_t> out(magic + own.size());
+    std::copy_n(kMagic.begin(), magic, out.begin());
+    std::copy(own.begin(), own.end(), out.begin() + static_cast<std::ptrdiff_t>(magic));
+    if (::lseek(fd.get(), static_cast<off_t>(at), SEEK_SET) < 0 || !writeAll(fd.get(), out.data(), out.size())
+        || ::ftruncate(fd.get(), static_cast<off_t>(at + out.size())) != 0 || ::fsync(fd.get()) != 0)
         return failed(reason(errno));
     return {};
 }

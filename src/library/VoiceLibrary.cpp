@@ -61,11 +61,6 @@ long fileSize(std::FILE* file)
     return std::ftell(file);
 }
 
-std::uint32_t readMask(const std::uint8_t* bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 // The categories of a stored mask: all of it, but the bits that mark a
 // TG-33 voice's record (see Tg33Originals.h).
 std::uint32_t categoriesOf(std::uint32_t mask)
@@ -309,7 +304,7 @@ std::vector<int> filterRecords(const std::vector<RecordSummary>& records, std::u
 
 RecordSummary summarize(const LibraryRecord& record)
 {
-    return {readName(record.data() + kRecordNameOffset, kRecordNameLength), categoriesOf(readMask(record.data()))};
+    return {readName(record.data() + kRecordNameOffset, kRecordNameLength), categoriesOf(recordMask(record.data()))};
 }
 
 LibraryResult makeRecord(std::uint32_t mask, const VoiceData& voiceData, LibraryRecord& record)
@@ -597,7 +592,7 @@ std::uint32_t VoiceLibrary::recordCategories(int n)
     std::uint8_t bytes[kRecordMaskSize] = {};
     if (n >= 0)
         readAt(recordOffset(n), bytes, sizeof bytes);
-    return categoriesOf(readMask(bytes));
+    return categoriesOf(recordMask(bytes));
 }
 
 LibraryResult VoiceLibrary::writeRecord(std::uint32_t mask, const VoiceData& voiceData)
@@ -1080,7 +1075,7 @@ LibraryResult VoiceLibrary::renameRecord(int n, std::string_view name, const Lib
                 return LibraryResult::failure("The voice number " + std::to_string(n) + " of " + describePath()
                                               + " is not a voice dump and was not renamed.");
             setVoiceName(voice.common, name);
-            return makeStoredRecord(readMask(record.data()), data, record);
+            return makeStoredRecord(recordMask(record.data()), data, record);
         },
         "The voice could not be renamed in " + describePath());
 }
@@ -1091,7 +1086,7 @@ LibraryResult VoiceLibrary::setRecordCategories(int n, std::uint32_t mask, const
         n, expected,
         [&](LibraryRecord& record) {
             // Bits 16-31 of a TG-33 voice's record say so; they stay.
-            const std::uint32_t old = readMask(record.data());
+            const std::uint32_t old = recordMask(record.data());
             writeMask((old & kTg33RecordBit) != 0 ? (mask & ~kRecordKindBits) | (old & kRecordKindBits) : mask,
                       record.data());
             return LibraryResult();

@@ -39,6 +39,13 @@ static_assert(kLibraryHeaderSize == 5);
 static_assert(kLibraryRecordSize == 596);
 static_assert(kRecordNameOffset + kRecordNameLength <= kLibraryRecordSize);
 
+// The category mask of a record, from its first four bytes, least
+// significant first.
+constexpr std::uint32_t recordMask(const std::uint8_t* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
 // How a stored name byte is listed: anything below 32 taken as a signed byte
 // (control characters and every byte from 128 up) shows as a space.
 constexpr char nameCharacter(std::uint8_t byte)

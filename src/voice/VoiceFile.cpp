@@ -1,5 +1,6 @@
 #include "VoiceFile.h"
 
+#include "Descriptor.h"
 #include "DumpCheck.h"
 
 #include <algorithm>
@@ -16,28 +17,6 @@
 namespace morvane {
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now; false when closing reports an error (data may be lost).
-    bool reset()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // A file opened for reading, or why it was not.
 struct OpenedFile {
@@ -64,20 +43,6 @@ OpenedFile openRegularFile(const std::string& path)
         return {fd, VoiceFileResult::Loaded, static_cast<std::uintmax_t>(status.st_size)};
     ::close(fd);
     return opened;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 int createTemporary(const std::filesystem::path& target, std::filesystem::path& name)
