@@ -7,6 +7,7 @@
 #include "ModalHost.h"
 #include "MorvaneApplication.h"
 
+#include <clocale>
 #include <cstdio>
 #include <utility>
 
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
         return morvane::kNoDisplayExitStatus;
     }
 
+    // The application object sets the locale from the environment. Set here
+    // first, before any thread of ours runs: setting a locale is not safe
+    // while another thread reads it (the MIDI system's thread compiles
+    // patterns, which does), and setting it again to the same one replaces
+    // nothing that thread may be reading.
+    std::setlocale(LC_ALL, "");
     // The MIDI system is reached while the window system starts.
     auto midiSystem = morvane::AppShell::openMidiSystem();
     int appArgc = 1;

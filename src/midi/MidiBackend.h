@@ -83,6 +83,10 @@ public:
     // user-interface thread.
     virtual bool portsMayHaveChanged() { return true; }
 
+    // Why there is no MIDI system to list ports of right now, as a sentence
+    // for the user; empty when there is one.
+    virtual std::string unavailable() const { return {}; }
+
     // After closeInput returns the handler is never called again.
     virtual void closeInput() = 0;
     virtual void closeOutput() = 0;

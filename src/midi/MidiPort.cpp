@@ -343,8 +343,10 @@ void MidiPort::open(PortChoice& in, PortChoice& out)
     } else if (MidiError error = openOutputAt(out.place); error && reporter_) {
         reporter_(*error);
     }
-    if (!missing.empty() && reporter_)
-        reporter_(notFoundText(missing));
+    if (!missing.empty() && reporter_) {
+        const std::string why = backend_->unavailable();
+        reporter_(notFoundText(missing) + (why.empty() ? "" : " " + why));
+    }
     linkChanged();
 }
 

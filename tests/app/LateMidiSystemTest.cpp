@@ -1,20 +1,29 @@
 // A JACK server started after the program: "Refresh" in "Select MIDI
-// Devices" finds it and its ports without a restart. The test starts a
-// private server of its own, under a name no other test uses, half-way
-// through; this process talks to no other server.
+// Devices" finds it and its ports without a restart; one that stops, and
+// one that is there but does not answer. Each test starts a private server
+// of its own, under a name no other test uses; this process talks to no
+// other server.
+#include "AppShell.h"
+#include "MessageDialogs.h"
 #include "MidiPort.h"
+#include "ModalHost.h"
+#include "MorvaneApplication.h"
+#include "TMainForm.h"
 #include "SystemMidiBackend.h"
 #include "Settings.h"
 #include "SimProcess.h"
 #include "TSetDevices.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <fcntl.h>
@@ -49,11 +58,16 @@ public:
     {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
+            kill(pid_, SIGCONT);   // a hung one too
             int status = 0;
             waitpid(pid_, &status, 0);
         }
     }
     bool spawned() const { return pid_ > 0; }
+    // Stops the server where it is, as a hung one: it accepts a client's
+    // connection and never answers it.
+    void hang() { kill(pid_, SIGSTOP); }
+    void wake() { kill(pid_, SIGCONT); }
 
 private:
     pid_t pid_ = -1;
@@ -139,7 +153,69 @@ private slots:
         QCOMPARE(backend.systemName(), std::string("JACK"));
         QVERIFY(!backend.openInput(static_cast<int>(listed()), [](const std::uint8_t*, std::size_t) {}));
     }
+
+    // A server that is there and does not answer: the program comes up
+    // without MIDI after a few seconds, says why, and takes the server once
+    // it answers.
+    void aJackServerThatDoesNotAnswerKeepsNeitherTheWindowNorTheSystemAway()
+    {
+        const std::string server = morvane::test::uniqueClientName("morvane-hung");
+        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        std::optional<PrivateJack> jack(server);
+        QTRY_VERIFY_WITH_TIMEOUT(morvane::jackServerRunning(), 10000);
+        jack->hang();
+
+        QTemporaryDir dir;
+        {
+            QSettings earlier(dir.filePath("store.ini"), QSettings::IniFormat);
+            earlier.setValue("MIDI Channel", "0");
+            earlier.setValue("In device name", "synth:out");
+            earlier.setValue("Out device name", "synth:in");
+        }
+        morvane::ModalHost modal;
+        QStringList errors;
+        modal.setAnswerer([&errors](QDialog& shown) {
+            auto* error = qobject_cast<morvane::TMIDIOpenError*>(&shown);
+            QVERIFY(error);
+            errors << error->tfError->text();
+            QTest::mouseClick(error->BitBtn1, Qt::LeftButton);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        auto shell = std::make_unique<morvane::AppShell>(
+            *static_cast<morvane::MorvaneApplication*>(qApp), modal,
+            std::make_unique<QSettings>(dir.filePath("store.ini"), QSettings::IniFormat));
+        shell->setMidiSystem(morvane::AppShell::openMidiSystem());
+        shell->setLibraryPath(dir.filePath("SOUNDS.SYL").toStdString());
+        bool windowShown = false;
+        std::chrono::steady_clock::duration waited{};
+        shell->setStepObserver([&](const QString& step) {
+            if (step != QLatin1String("event loop"))
+                return;
+            waited = std::chrono::steady_clock::now() - started;
+            windowShown = shell->context().MainForm->isVisible();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
+        QCOMPARE(shell->run(), 0);
+        QVERIFY(windowShown);
+        // The few seconds the server is given, not for ever (the test's own
+        // limit would end a wait for ever).
+        QVERIFY2(waited < std::chrono::seconds(30), qPrintable(QString::number(waited.count())));
+        QVERIFY(!errors.isEmpty());
+        QVERIFY2(errors.front().contains("the JACK server has not answered"), qPrintable(errors.join('\n')));
+
+        // Once it answers, the same backend has it.
+        morvane::SystemMidiBackend backend("hung-app", morvane::SystemMidiBackend::System::Jack);
+        QCOMPARE(backend.systemName(), std::string("none"));
+        jack->wake();
+        QTRY_VERIFY_WITH_TIMEOUT(backend.inputNames().empty() && backend.systemName() == "JACK", 10000);
+    }
 };
 
-QTEST_MAIN(LateMidiSystemTest)
+int main(int argc, char** argv)
+{
+    morvane::MorvaneApplication app(argc, argv);
+    LateMidiSystemTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "LateMidiSystemTest.moc"

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -28,6 +29,40 @@ namespace {
 
 // Listing both directions looks for a missing MIDI system once, not twice.
 constexpr auto kLookAgainEvery = std::chrono::milliseconds(200);
+
+// How long the first look waits for a JACK server to answer. A server that
+// is stopped or hung lets a client's opening wait for ever; past this the
+// program goes on without MIDI and takes the client when it comes.
+constexpr auto kJackAnswerLimit = std::chrono::seconds(5);
+
+// A JACK client being opened on a thread of its own. The thread is left to
+// finish by itself: when nobody wants the client any more by then, it closes
+// it again (it has no ports, so its handler is never called).
+struct JackOpening {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    std::unique_ptr<JackMidiClient> client;
+
+    static std::shared_ptr<JackOpening> start(const std::string& name, JackMidiClient::EventHandler handler)
+    {
+        auto opening = std::make_shared<JackOpening>();
+        std::thread([opening, name, handler = std::move(handler)]() mutable {
+            std::unique_ptr<JackMidiClient> client = JackMidiClient::open(name, std::move(handler));
+            std::unique_lock lock(opening->mutex);
+            opening->finished = true;
+            if (opening->abandoned) {
+                lock.unlock();
+                return;   // the client closes here
+            }
+            opening->client = std::move(client);
+            lock.unlock();
+            opening->done.notify_all();
+        }).detach();
+        return opening;
+    }
+};
 
 } // namespace
 
@@ -184,6 +219,8 @@ struct SystemMidiBackend::Impl {
     // On JACK: our one client. Each call holds it while using it, so a
     // client replaced after its server stopped goes when the last call ends.
     std::shared_ptr<JackMidiClient> jack;
+    // On JACK: our client's opening while a server has not answered yet.
+    std::shared_ptr<JackOpening> jackOpening;
 #ifdef MORVANE_ALSA_ANNOUNCEMENTS
     // On ALSA: the sequencer's announcements of ports that came, went or
     // changed, listened to from the port watch's first look on (a backend
@@ -220,6 +257,11 @@ struct SystemMidiBackend::Impl {
         finishListingBeside();
         // Before the handlers it calls go.
         jack.reset();
+        if (jackOpening) {
+            std::lock_guard lock(jackOpening->mutex);
+            jackOpening->abandoned = true;
+            jackOpening->client.reset();
+        }
     }
 
     std::shared_ptr<JackMidiClient> jackClient() const
@@ -270,11 +312,26 @@ struct SystemMidiBackend::Impl {
                + " Morvane keeps looking and uses one started later.";
     }
 
-    // Reaches a JACK server with our client; false when none is there.
+    // Reaches a JACK server with our client; false when none is there, or
+    // when it has not answered (jackOpening then waits for its answer). The
+    // first look waits kJackAnswerLimit for it, a look again not at all.
     bool connectJack()
     {
-        std::shared_ptr<JackMidiClient> client = JackMidiClient::open(
-            clientName, [this](const std::uint8_t* data, std::size_t size) { onBytes(data, size); });
+        const bool first = !jackOpening;
+        if (first)
+            jackOpening = JackOpening::start(
+                clientName, [this](const std::uint8_t* data, std::size_t size) { onBytes(data, size); });
+        std::unique_lock wait(jackOpening->mutex);
+        if (!jackOpening->done.wait_for(wait, first ? kJackAnswerLimit : std::chrono::seconds(0),
+                                        [this] { return jackOpening->finished; })) {
+            std::lock_guard lock(systemMutex);
+            unavailable = "the JACK server has not answered for " + std::to_string(kJackAnswerLimit.count())
+                          + " seconds (it may be stopped or hung).";
+            return false;
+        }
+        std::shared_ptr<JackMidiClient> client = std::move(jackOpening->client);
+        wait.unlock();
+        jackOpening.reset();
         if (!client)
             return false;
         std::lock_guard lock(systemMutex);
@@ -283,6 +340,9 @@ struct SystemMidiBackend::Impl {
         unavailable.clear();
         return true;
     }
+
+    // Whether a JACK server is there and has not answered yet.
+    bool jackAwaited() const { return jackOpening != nullptr; }
 
     // Reaches the ALSA sequencer through RtMidi; on failure says why.
     bool connectAlsa()
@@ -353,7 +413,7 @@ struct SystemMidiBackend::Impl {
         lastLook = now;
         if (wanted != System::Alsa && connectJack())
             return;
-        if (wanted != System::Jack && ::access("/dev/snd/seq", R_OK | W_OK) == 0)
+        if (wanted != System::Jack && !jackAwaited() && ::access("/dev/snd/seq", R_OK | W_OK) == 0)
             connectAlsa();
     }
 
@@ -405,6 +465,10 @@ SystemMidiBackend::SystemMidiBackend(const std::string& clientName, System syste
     // Opening our JACK client is the test for a server.
     if (system != System::Alsa && impl_->connectJack())
         return;
+    // A server that is there and does not answer is not passed over for
+    // ALSA: the program takes it once it answers.
+    if (impl_->jackAwaited())
+        return;
     if (system == System::Jack) {
         // The server is looked for again on every listing.
         impl_->unavailable = "the JACK server cannot be reached (no JACK server is running).";
@@ -438,6 +502,14 @@ std::optional<SystemMidiBackend::System> SystemMidiBackend::system() const
 {
     std::lock_guard lock(impl_->systemMutex);
     return impl_->system;
+}
+
+std::string SystemMidiBackend::unavailable() const
+{
+    std::lock_guard lock(impl_->systemMutex);
+    if (impl_->system || impl_->unavailable.empty())
+        return {};
+    return "No MIDI system can be used: " + impl_->unavailable + " Morvane keeps looking and uses one started later.";
 }
 
 std::string SystemMidiBackend::systemName() const

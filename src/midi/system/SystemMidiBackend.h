@@ -1,9 +1,12 @@
 // The machine's MIDI system: JACK when a JACK server is running, otherwise
 // the ALSA sequencer. A machine with neither has no devices until one of them
 // starts: listing the devices looks for the system again, and so does it
-// when the JACK server in use stops. On JACK one client of our own
-// (JackMidiClient) does everything, and the input is read event by event, so
-// that the progress handler sees a long System Exclusive message arrive. On
+// when the JACK server in use stops. A JACK server that is there and does not
+// answer (stopped or hung) keeps nothing waiting for more than a few
+// seconds: there is no system until it answers, and then it is taken. On
+// JACK one client of our own (JackMidiClient) does everything, and the input
+// is read event by event, so that the progress handler sees a long System
+// Exclusive message arrive. On
 // ALSA RtMidi reads the input, and a client of our own (AlsaMidiOutput)
 // sends, so that a long message goes out whole and a refused one is told of;
 // where there is no such client (other platforms), RtMidi sends too.
@@ -63,6 +66,7 @@ public:
     // notices: without a MIDI system, on other platforms, and when the
     // announcements cannot be had or some were lost.
     bool portsMayHaveChanged() override;
+    std::string unavailable() const override;
 
     // On JACK: lists the ports once on a thread of its own and forgets the
     // lists. The first listing of a process is its slowest (it reads a slot
