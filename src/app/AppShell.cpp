@@ -89,6 +89,15 @@ void AppShell::startUp()
     settings_ = std::make_unique<Settings>(std::move(store_));
     context_.settings = settings_.get();
     step(QStringLiteral("Settings"));
+    if (!settings_->refusedStore().isEmpty()) {
+        QMessageBox report(QMessageBox::Warning, QString::fromLatin1(kApplicationTitle),
+                           QStringLiteral("%1 is not a settings file (it is a folder, a pipe, a device or far too "
+                                          "large), so it was not read. Morvane starts with its default settings "
+                                          "and does not store this session's.")
+                               .arg(settings_->refusedStore()),
+                           QMessageBox::Ok);
+        modal_.showModal(report);
+    }
     createObjects();
     createWindows();
     restoreWindowPlaces();
@@ -540,7 +549,7 @@ void AppShell::shutDown()
     if (settings_) {
         const bool stored = settings_->saveSettings();
         step(QStringLiteral("saveSettings"));
-        if (!stored) {
+        if (!stored && settings_->refusedStore().isEmpty()) {
             step(QStringLiteral("settings not stored"));
             QMessageBox report(QMessageBox::Warning, QString::fromLatin1(kApplicationTitle),
                                QStringLiteral("Your settings could not be stored in %1. The MIDI ports, channel "

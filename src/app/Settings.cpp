@@ -1,7 +1,9 @@
 #include "Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -111,11 +113,37 @@ int readTestNoteValue(QSettings& store, const char* name, int fallback, int min,
 
 } // namespace
 
-Settings::Settings(std::unique_ptr<QSettings> store)
-    : store_(store ? std::move(store)
-                   : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                 QStringLiteral("QVD"), QStringLiteral("MORVANE")))
+namespace {
+
+// Where the settings are kept: "QVD/MORVANE.conf" in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+QString defaultStorePath()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/QVD/MORVANE.conf");
+}
+
+// A settings file is a few hundred bytes; far more is no settings file.
+constexpr qint64 kLargestStore = 1024 * 1024;
+
+} // namespace
+
+Settings::Settings(std::unique_ptr<QSettings> store)
+{
+    if (store) {
+        store_ = std::move(store);
+    } else {
+        // The store opens its file as soon as it is made and waits on a
+        // pipe for ever, so what is there is looked at first: anything but
+        // a file of sensible size is neither read nor written.
+        const QString path = defaultStorePath();
+        const QFileInfo file(path);
+        if (file.exists() && (!file.isFile() || file.size() > kLargestStore)) {
+            refusedStore_ = QDir::toNativeSeparators(path);
+            return;
+        }
+        store_ = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+    }
     QString channelText;
     if (!readValue(*store_, kChannelReadName, channelText))
         return;  // first run: defaults stay
@@ -194,6 +222,8 @@ void Settings::rememberFile(const QString& path)
 
 bool Settings::saveSettings()
 {
+    if (!store_)
+        return false;
     // Drop every spelling of our names first, so each is stored once.
     const QStringList names{kChannelReadName,  kModelName,         kInDeviceName,   kOutDeviceName,
                             kAutoSendName,     kWireRateName,      kInDeviceNameName, kOutDeviceNameName,
@@ -254,7 +284,7 @@ bool Settings::saveSettings()
 
 QString Settings::storeLocation() const
 {
-    return store_->fileName();
+    return store_ ? store_->fileName() : refusedStore_;
 }
 
 } // namespace morvane

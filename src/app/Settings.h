@@ -81,8 +81,14 @@ public:
     static constexpr int kMaxControllerBindings = 512;
     bool settingsFound = false;
 
+    // The settings file when it was found to be no file of settings (a
+    // folder, a pipe, a device, a file far too large): the defaults are
+    // used and nothing is stored. Empty otherwise.
+    const QString& refusedStore() const { return refusedStore_; }
+
 private:
     std::unique_ptr<QSettings> store_;
+    QString refusedStore_;
 };
 
 } // namespace morvane

@@ -4,10 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace morvane {
@@ -252,21 +260,78 @@ TEST_F(SettingsStoreTest, RecentFilesAreReadWithinBounds)
 }
 
 #ifndef Q_OS_WIN
-TEST(SettingsUserStore, LivesUnderTheOrganisationAndApplicationNames)
-{
+// The user's configuration folder, a temporary one for the test's length.
+class SettingsUserStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        const QByteArray was = qgetenv("XDG_CONFIG_HOME");
+        hadConfigHome = !was.isNull();
+        configHome = was;
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("QVD")));
+    }
+    void TearDown() override
+    {
+        if (hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", configHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    QString file() const { return QDir(home.path()).filePath(QStringLiteral("QVD/MORVANE.conf")); }
+
     QTemporaryDir home;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    bool hadConfigHome = false;
+    QByteArray configHome;
+};
+
+TEST_F(SettingsUserStore, LivesUnderTheOrganisationAndApplicationNames)
+{
     {
         Settings settings;
         EXPECT_FALSE(settings.settingsFound);
         settings.midiChannel = 4;
-        settings.saveSettings();
+        EXPECT_TRUE(settings.saveSettings());
+        EXPECT_EQ(settings.storeLocation(), file());
     }
-    const QString file = QDir(home.path()).filePath(QStringLiteral("QVD/MORVANE.conf"));
-    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_TRUE(QFile::exists(file()));
     const Settings again;
     EXPECT_TRUE(again.settingsFound);
     EXPECT_EQ(again.midiChannel, 4);
+}
+
+// What stands where the settings file belongs and is no file of settings is
+// neither read (a pipe would keep the program from starting) nor written:
+// the defaults are used, and the thing is left as it is.
+TEST_F(SettingsUserStore, WhatIsNoSettingsFileIsLeftAlone)
+{
+    const auto folder = [](const QString& path) { return QDir().mkdir(path); };
+    const auto pipe = [](const QString& path) { return ::mkfifo(path.toLocal8Bit().constData(), 0600) == 0; };
+    const auto device = [](const QString& path) { return ::symlink("/dev/zero", path.toLocal8Bit().constData()) == 0; };
+    const auto huge = [](const QString& path) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.resize(qint64{3} << 30);
+    };
+    for (const auto& [kind, make] : std::vector<std::pair<const char*, std::function<bool(const QString&)>>>{
+             {"folder", folder}, {"pipe", pipe}, {"device", device}, {"huge file", huge}}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(make(file()));
+        const QFileInfo before(file());
+        {
+            Settings settings;
+            EXPECT_FALSE(settings.settingsFound);
+            EXPECT_EQ(settings.refusedStore(), file());
+            settings.midiChannel = 4;
+            EXPECT_FALSE(settings.saveSettings());
+        }
+        const QFileInfo after(file());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        ASSERT_GT(std::filesystem::remove_all(file().toStdString()), 0U);
+    }
 }
 #endif
 
