@@ -533,8 +533,16 @@ LibraryResult VoiceLibrary::openLibrary()
     // Exclusive creation: a file that appeared in the meantime is not cut either.
     errno = 0;
     stream_ = std::fopen(path_.c_str(), "w+bx");
-    if (stream_ == nullptr)
-        return LibraryResult::failure("Cannot create " + describePath() + ": " + reason(lastError()) + ".");
+    if (stream_ == nullptr) {
+        const int createError = lastError();
+        // A link to nowhere: the library is not made where the link points.
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(path_, linkError);
+        if (!linkError)
+            return LibraryResult::failure("Cannot create " + describePath() + ": it is a symbolic link to \""
+                                          + target.string() + "\", which does not exist. Nothing was made.");
+        return LibraryResult::failure("Cannot create " + describePath() + ": " + reason(createError) + ".");
+    }
     const int error =
         writeAt(stream_, 0, reinterpret_cast<const std::uint8_t*>(kLibraryMagic.data()), kLibraryMagic.size());
     if (error != 0) {

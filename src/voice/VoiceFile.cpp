@@ -2,6 +2,7 @@
 
 #include "Descriptor.h"
 #include "DumpCheck.h"
+#include "SysExMessages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -192,10 +193,16 @@ VoiceFileResult readVoiceMessage(const std::string& path, std::vector<std::uint8
     if (opened.result != VoiceFileResult::Loaded)
         return opened.result;
     const Descriptor fd(opened.fd);
+    // The voice is looked for no further than a file of voices reaches: a
+    // file far larger is refused unread, and one that does not say its size
+    // (the kernel's) is read no further.
+    if (opened.size > kMaxMessagesFileSize)
+        return VoiceFileResult::TooLarge;
 
     std::uint8_t buffer[4096];
     bool started = false;
-    while (message.size() < kMaxCollectedBytes) {
+    std::size_t scanned = 0;
+    while (message.size() < kMaxCollectedBytes && scanned < kMaxMessagesFileSize) {
         const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -203,6 +210,7 @@ VoiceFileResult readVoiceMessage(const std::string& path, std::vector<std::uint8
             return message.clear(), VoiceFileResult::ReadError;
         if (got == 0)
             break;
+        scanned += static_cast<std::size_t>(got);
         for (ssize_t i = 0; i < got && message.size() < kMaxCollectedBytes; ++i) {
             started = started || buffer[i] == kSysExStart;
             if (started)

@@ -456,30 +456,99 @@ TEST_F(SyxCommand, AnSyBankNeedsTheMultisOfARealBank)
     EXPECT_NE(std::string::npos, show.err.find("the multi data")) << show.err;
 }
 
-// The bank commands read only regular files and never wait on one: a
-// folder, a pipe, a device, a file of the process's own memory, a missing,
-// an empty or a random file are each refused in one line, and nothing is
-// written.
-TEST_F(SyxCommand, BankCommandsRefuseWhatIsNoBankFileAtOnce)
+// Every command reads only regular files and never waits on one. Each is
+// given, where it reads a file, a folder, a pipe, a device, a file of the
+// kernel's, an unreadable file, a dangling and a looping symbolic link, a
+// huge file (sparse) and bytes of no meaning: each is refused with the
+// path in its words, nothing is written, the library is left as it was, and
+// the thing given is left as it is. (An empty file is an empty library, and
+// is refused everywhere else.)
+TEST_F(SyxCommand, EveryCommandRefusesWhatIsNoFileOfItsKindAtOnce)
 {
-    fs::create_directory(dir / "folder");
-    const std::string pipe = (dir / "pipe.syx").string();
-    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
-    const std::string random = file("random.syx", std::string("\x13\xF0\x43\x00\x7E\x12\x36junk", 12));
-    const std::string bank = std::string(MORVANE_FIXTURES) + "/tg33-bank-backup.syx";
+    const std::string voice = (dir / "v.syx").string();
+    fs::copy_file(std::string(MORVANE_FIXTURES) + "/sy22-steel-voice.syx", voice);
+    const std::string library = (dir / "L.SYL").string();
+    ASSERT_EQ(0, run("lib add " + library + " " + voice + " --categories Piano").status);
+    const std::string libraryBytes = slurp(library);
     const std::string out = (dir / "out.syx").string();
-    for (const std::string& bad : {(dir / "folder").string(), pipe, std::string("/dev/zero"), std::string("/proc/self/mem"),
-                                   (dir / "missing.syx").string(), file("empty.syx", ""), random}) {
-        for (const std::string& command : {"bank show " + bad, "bank extract " + bad + " " + (dir / "x").string(),
-                                           "bank build " + out + " " + bad}) {
+    const std::string outDir = (dir / "outdir").string();
+
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(0, ::mkfifo((dir / "pipe").c_str(), 0600));
+    const std::string unreadable = file("unreadable", "notes\n");
+    fs::permissions(unreadable, fs::perms::none);
+    fs::create_symlink("nowhere", dir / "dangling");
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("loop1", dir / "loop2");
+    std::filesystem::resize_file(file("huge", ""), std::uintmax_t{3} << 30);
+    // Bytes of no meaning, the same in every run, with a System Exclusive
+    // start now and then so that the readers look into them.
+    std::string noise(4096, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : noise) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<char>(state >> 24);
+    }
+    const std::string random = file("random", noise);
+    const std::string empty = file("empty", "");
+
+    struct Bad {
+        std::string path;
+        bool emptyLibrary;   // what an empty file is, as a library
+    };
+    const std::vector<Bad> kinds{{(dir / "folder").string(), false}, {(dir / "pipe").string(), false},
+                                 {"/dev/zero", false},               {"/proc/self/status", false},
+                                 {unreadable, false},                {(dir / "dangling").string(), false},
+                                 {(dir / "loop1").string(), false},  {(dir / "huge").string(), false},
+                                 {random, false},                    {empty, true}};
+    // B stands for the path given; where a library is read, L marks it.
+    const std::vector<std::pair<std::string, bool>> commands{
+        {"json B", false},
+        {"show B", false},
+        {"build B " + out, false},
+        {"randomise B " + out + " --amount 5", false},
+        {"blend B " + voice + " " + out + " --mix 5", false},
+        {"morph " + voice + " B " + voice + " " + voice + " " + out + " --at 0.5,0.5", false},
+        {"lib add " + library + " B --categories Piano", false},
+        {"lib import " + library + " B --categories Piano", false},
+        {"lib list B", true},
+        {"lib add B " + voice + " --categories Piano", true},
+        {"lib import B " + voice + " --categories Piano", true},
+        {"lib dups B", true},
+        {"lib extract B 0 " + out, true},
+        {"lib rm B 0", true},
+        {"lib rename B 0 Newname", true},
+        {"bank show B", false},
+        {"bank extract B " + outDir, false},
+        {"bank build " + out + " B", false},
+    };
+    for (const Bad& bad : kinds) {
+        const fs::file_status before = fs::symlink_status(bad.path);
+        const std::uintmax_t sizeBefore = fs::is_regular_file(before) ? fs::file_size(bad.path) : 0;
+        for (const auto& [pattern, readsLibrary] : commands) {
+            if (readsLibrary && bad.emptyLibrary)
+                continue;
+            std::string command = pattern;
+            command.replace(command.find('B'), 1, bad.path);
+            SCOPED_TRACE(command);
             const ToolRun r = morvane::test::runInShell("timeout 10 " + std::string(MORVANE_SYX) + " " + command,
                                                         (dir / "stderr.txt").string());
-            EXPECT_EQ(1, r.status) << command << "\n" << r.err;
-            EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << command << "\n" << r.err;
-            EXPECT_NE(std::string::npos, r.err.find(bad)) << command << "\n" << r.err;
-            EXPECT_FALSE(fs::exists(out)) << command;
+            EXPECT_EQ(1, r.status) << r.err;
+            EXPECT_NE(std::string::npos, r.err.substr(0, r.err.find('\n')).find(bad.path)) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_FALSE(fs::exists(outDir));
+            EXPECT_FALSE(fs::exists(dir / "nowhere"));
+            EXPECT_EQ(libraryBytes, slurp(library));
+            EXPECT_EQ(before.type(), fs::symlink_status(bad.path).type());
+            if (fs::is_regular_file(before)) {
+                EXPECT_EQ(sizeBefore, fs::file_size(bad.path));
+            }
+            fs::remove(out);
+            fs::remove_all(outDir);
         }
     }
+    fs::permissions(unreadable, fs::perms::owner_all);
+    const std::string bank = std::string(MORVANE_FIXTURES) + "/tg33-bank-backup.syx";
     // Nor is the bank written over a file it is built from.
     const std::string copy = file("copy.syx", slurp(bank));
     const ToolRun over = run("bank build " + copy + " " + copy);

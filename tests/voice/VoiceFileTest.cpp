@@ -1,7 +1,10 @@
 #include "EncodedVoice.h"
 #include "RandomVoice.h"
 #include "SyncLog.h"
+#include "Multi.h"
+#include "VoiceBank.h"
 #include "VoiceFile.h"
+#include "VoiceSource.h"
 
 #include <gtest/gtest.h>
 
@@ -135,15 +138,32 @@ TEST_F(VoiceFileTest, CollectionStopsAt605Bytes)
 // Only regular files are read: a folder, a pipe or a device is refused at
 // once (a pipe without a writer or /dev/zero would otherwise be read for
 // ever), and a failing read is an error, not a crash.
+// The readers behind Load voice, import, Open bank and the multi window
+// read only regular files, never wait on one, and size nothing by what a
+// file says: each refuses a folder, a pipe, a device, a file of the
+// kernel's, a dangling and a looping link, an empty, a huge (sparse) file
+// and bytes of no meaning with a reason, and the voice in hand stays as it
+// was. (The tool's commands are run against the same in the tool's tests.)
 TEST_F(VoiceFileTest, WhatIsNotARegularFileOrFailsToReadIsRefused)
 {
     const fs::path folder = dir / "folder.syx";
     fs::create_directories(folder);
     const fs::path fifo = dir / "pipe.syx";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    fs::create_symlink("nowhere.syx", dir / "dangling.syx");
+    fs::create_symlink("loop2.syx", dir / "loop1.syx");
+    fs::create_symlink("loop1.syx", dir / "loop2.syx");
+    const std::string huge = write("huge.syx", {});
+    fs::resize_file(huge, std::uintmax_t{3} << 30);
+    std::vector<std::uint8_t> noise(4096);
+    std::uint32_t state = 99;
+    for (std::uint8_t& byte : noise) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
     struct Case {
         std::string path;
-        VoiceFileResult result;
+        VoiceFileResult result;   // of readVoiceFile
     };
     const Case cases[] = {
         {folder.string(), VoiceFileResult::NotAFile},
@@ -151,14 +171,31 @@ TEST_F(VoiceFileTest, WhatIsNotARegularFileOrFailsToReadIsRefused)
         {"/dev/zero", VoiceFileResult::NotAFile},
         // A regular file whose first bytes cannot be read: the unmapped page 0.
         {"/proc/self/mem", VoiceFileResult::ReadError},
+        {(dir / "dangling.syx").string(), VoiceFileResult::CannotOpen},
+        {(dir / "loop1.syx").string(), VoiceFileResult::CannotOpen},
+        {write("empty.syx", {}), VoiceFileResult::NoMessage},
+        {huge, VoiceFileResult::TooLarge},
+        {write("noise.syx", noise), VoiceFileResult::NoMessage},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         VoiceParameters voice = test::RandomVoice(8).make();
         const VoiceParameters before = voice;
         VoiceData data(voice);
         voice = before;
-        EXPECT_EQ(c.result, readVoiceFile(c.path, data)) << c.path;
-        EXPECT_EQ(0, std::memcmp(&before, &voice, sizeof voice)) << c.path << ": voice changed";
+        EXPECT_EQ(c.result, readVoiceFile(c.path, data));
+        EXPECT_EQ(0, std::memcmp(&before, &voice, sizeof voice)) << "voice changed";
+
+        const VoiceSource source = readVoiceSource(c.path);
+        EXPECT_TRUE(source.voices.empty());
+        EXPECT_FALSE(source.faults.empty());
+
+        const BankRead bank = readVoiceBankFile(c.path);
+        EXPECT_FALSE(bank.layout.has_value());
+        EXPECT_FALSE(bank.faults.empty());
+
+        Multi multi;
+        EXPECT_FALSE(readMultiFile(c.path, multi).empty());
     }
 }
 
