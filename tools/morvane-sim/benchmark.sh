@@ -5,8 +5,10 @@
 # send path against a simulator behind a modelled 31,250-baud cable, with
 # pacing on and off, and the morph pad's point moved 100 times a second for
 # three seconds the same way; then Get bank and Send bank in both layouts against a
-# simulator behind such a cable. Uses the running JACK server, or starts one with its
-# dummy driver.
+# simulator behind such a cable; then bank receives through the program's JACK
+# input and a plain RtMidi JACK input side by side, quiet and beside two busy
+# processes, with damaged banks and xruns. Uses the running JACK server, or starts
+# one with its dummy driver.
 #
 #   tools/morvane-sim/benchmark.sh [BUILD_DIR] [ROUNDS]
 #
@@ -17,7 +19,8 @@ build=${1:-build-bench}
 rounds=${2:-50}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_SANITIZE=OFF -DMORVANE_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target morvane-sim morvane-midi-bench morvane-send-bench morvane-bank-bench >/dev/null
+cmake --build "$build" -j2 --target morvane-sim morvane-midi-bench morvane-send-bench morvane-bank-bench \
+  morvane-receive-bench >/dev/null
 
 pids=()
 logs=$(mktemp -d)
@@ -59,3 +62,6 @@ QT_QPA_PLATFORM=offscreen "$build/tools/morvane-sim/morvane-send-bench" "bench-c
 
 start_sim "bench-bank-$$" --wire-rate 31250 --log
 "$build/tools/morvane-sim/morvane-bank-bench" "bench-bank-$$" "$logs/bench-bank-$$.log"
+
+start_sim "bench-receive-$$"
+"$build/tools/morvane-sim/morvane-receive-bench" "bench-receive-$$" 20
