@@ -370,6 +370,17 @@ bool AppServices::loadVoiceFile(const QString& path)
     return true;
 }
 
+void AppServices::voiceStored(const VoiceParameters& voice)
+{
+    session_.saved(voice);
+    showVoiceState();
+}
+
+bool AppServices::voiceEdited() const
+{
+    return session_.edited();
+}
+
 void AppServices::saveVoiceFile(const QString& path, std::optional<DumpLayout> layout)
 {
     const DumpLayout chosen = layout.value_or(context_.voice->layout);

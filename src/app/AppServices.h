@@ -59,6 +59,10 @@ public:
     // voice that compare shows from now on, and a step of its own ("Load
     // voice"), or the start of the history when none has begun.
     void voiceLoaded() override;
+    void voiceStored(const VoiceParameters& voice) override;
+    // Whether the edited voice differs from the one last loaded, saved or
+    // stored: quitting would lose it.
+    bool voiceEdited() const;
     // The test note on the chosen channel with the key, velocity and length
     // of the settings (EditorHost); stopTestNote ends one that sounds, as the
     // program does before it closes the ports.

@@ -517,7 +517,7 @@ void AppShell::endOnRequest()
     // As "Exit": the editors hidden and every event loop ended; the orderly
     // shutdown follows the loop.
     if (mainForm_ && mainForm_->isVisible())
-        mainForm_->close();
+        mainForm_->closeWithoutAsking();
     else
         app_.exit(0);
 }

@@ -117,6 +117,7 @@ TBankEdit::TBankEdit(AppContext& context, AppServices& services, QWidget* parent
       bank_(context.settings->model == kModelTg33 ? DumpLayout::Tg33 : DumpLayout::Sy)
 {
     bank_.setDevice(context.settings->midiChannel);
+    kept_ = bank_;
     setObjectName(QStringLiteral("BankEdit"));
     setWindowTitle(QStringLiteral("Voice bank"));
     auto* table = new SlotTable(this);
@@ -222,6 +223,7 @@ bool TBankEdit::openBankFile(const QString& path)
         return false;
     }
     bank_ = read.bank;
+    kept_ = bank_;
     showBank();
     say(QStringLiteral("%1: a %2 bank, %3 whole voices.").arg(path, modelOf(bank_)).arg(read.wholeVoices()));
     if (!read.faults.empty()) {
@@ -248,6 +250,7 @@ bool TBankEdit::saveBankFile(const QString& path)
         warn(QStringLiteral("Save bank"), QStringLiteral("%1 could not be written; nothing was changed.").arg(path));
         return false;
     }
+    kept_ = bank_;
     say(QStringLiteral("Saved the bank to %1.").arg(path));
     return true;
 }
@@ -360,6 +363,7 @@ void TBankEdit::takeBank(const QString& title, std::optional<DumpLayout> request
     }
     BankRead read = readVoiceBank(arrival.message.data(), arrival.message.size());
     bank_ = read.bank;
+    kept_ = bank_;
     showBank();
     say(QStringLiteral("Received a %1 bank, %2 whole voices.").arg(modelOf(bank_)).arg(read.wholeVoices()));
     if (!read.faults.empty()) {
@@ -424,6 +428,7 @@ void TBankEdit::SendBankClick()
         warn(title, QString::fromStdString(port.sendError().empty() ? "No MIDI output is open." : port.sendError()));
         return;
     }
+    const VoiceBank sent = bank_;
     const int blocks = bankBlocks(bank_.format());
     QProgressDialog progress(QStringLiteral("Sending the bank..."), QStringLiteral("Cancel"), 0, blocks, this);
     prepareProgress(progress, title);
@@ -453,9 +458,10 @@ void TBankEdit::SendBankClick()
     // Closing the dialog says "canceled" too.
     disconnect(&progress, &QProgressDialog::canceled, nullptr, nullptr);
     progress.close();
-    if (state.blocksSent == blocks)
+    if (state.blocksSent == blocks) {
+        kept_ = sent;   // the instrument holds it now
         say(QStringLiteral("Sent the bank: %1 blocks.").arg(blocks));
-    else
+    } else
         say(QStringLiteral("Send bank stopped after %1 of %2 blocks; the message was closed, and the instrument does "
                            "not store an incomplete bank.")
                 .arg(state.blocksSent)

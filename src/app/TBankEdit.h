@@ -28,6 +28,9 @@ public:
     void setLibraryChanged(std::function<void()> changed) { libraryChanged_ = std::move(changed); }
 
     const VoiceBank& bank() const { return bank_; }
+    // Whether the bank differs from the one last opened, saved, received
+    // or sent: quitting would lose it.
+    bool changed() const { return !(bank_ == kept_); }
     // The slot selected in the table (0-63), or -1.
     int currentSlot() const;
     void selectSlot(int slot);
@@ -72,6 +75,7 @@ private:
     AppContext& context_;
     AppServices& services_;
     VoiceBank bank_;
+    VoiceBank kept_;   // the bank as it is in a file or the instrument
     std::function<void()> libraryChanged_;
 };
 

@@ -293,6 +293,7 @@ void TMainForm::buildMenus()
         {nullptr, "M&ulti...", "Multi1", {}, &TMainForm::Multi1Click},
         {"&MIDI", "&Select MIDI devices", "SelectMIDIdevices1", {}, &TMainForm::SelectMIDIdevices1Click},
         {nullptr, "&Get voice from synth", "Getsoundfromsynth1", {}, &TMainForm::Getsoundfromsynth1Click},
+        {nullptr, "Sen&d voice to synth", "SendVoice1", {}, &TMainForm::SendVoice1Click},
         {nullptr, "&Pace sends to the MIDI cable", "Pacesends1", {}, &TMainForm::Pacesends1Click},
         {nullptr, "At &start-up", "StartAction", {}, nullptr},
         {nullptr, nullptr, nullptr, {}, nullptr},
@@ -360,15 +361,12 @@ void TMainForm::editorsCreated()
 
 void TMainForm::editorAdded(QWidget& editor)
 {
-    // Loading and saving work from every editor window too.
-    if (editor.findChild<QShortcut*>(QStringLiteral("OpenShortcut")) != nullptr)
-        return;
-    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &editor);
-    open->setObjectName(QStringLiteral("OpenShortcut"));
-    connect(open, &QShortcut::activated, this, &TMainForm::Open1Click);
-    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &editor);
-    save->setObjectName(QStringLiteral("SaveShortcut"));
-    connect(save, &QShortcut::activated, this, &TMainForm::Save1Click);
+    // The main window's keys for the voice and the windows work from every
+    // other window too (a window takes an action once however often given).
+    for (const char* name : {"Open1", "Save1", "Exit1", "ElementA1", "ElementB1", "Voicecommon1", "Vector1",
+                             "Getsoundfromsynth1", "SendVoice1"})
+        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name)))
+            editor.addAction(action);
 }
 
 void TMainForm::buildStartActionMenu()
@@ -528,13 +526,71 @@ void TMainForm::resizeEvent(QResizeEvent* event)
         settings.mainWindowSize = size();
 }
 
+void TMainForm::SendVoice1Click()
+{
+    services_.sendVoice();
+}
+
 void TMainForm::Exit1Click()
 {
     close();
 }
 
+void TMainForm::closeWithoutAsking()
+{
+    endWithoutAsking_ = true;
+    close();
+}
+
+QStringList TMainForm::unsavedWork() const
+{
+    QStringList work;
+    if (services_.voiceEdited())
+        work << QStringLiteral("the edited voice \"%1\" (not saved to a file or stored in the library)")
+                    .arg(QString::fromLatin1(context_.voice->common.name, 8).trimmed());
+    if (BankEdit != nullptr && BankEdit->changed())
+        work << QStringLiteral("the changed bank in the bank window");
+    if (MultiEdit != nullptr && MultiEdit->changed())
+        work << QStringLiteral("the changed multi \"%1\" in the multi editor")
+                    .arg(QString::fromLatin1(MultiEdit->multi().name.data(), 8).trimmed());
+    return work;
+}
+
+bool TMainForm::mayQuit()
+{
+    const QStringList work = unsavedWork();
+    if (work.isEmpty())
+        return true;
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("Quit Morvane"),
+                         QStringLiteral("Quitting now loses %1.").arg(work.join(QStringLiteral(", and "))),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setObjectName(QStringLiteral("QuitQuestion"));
+    question.setInformativeText(QStringLiteral("Save asks where to keep each of them in turn."));
+    // Enter and Escape go on working; only a click or its key leaves the work.
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.setEscapeButton(QMessageBox::Cancel);
+    const int answer = services_.showModal(question);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    if (services_.voiceEdited())
+        Save1Click();
+    if (BankEdit != nullptr && BankEdit->changed())
+        BankEdit->SaveBankClick();
+    if (MultiEdit != nullptr && MultiEdit->changed())
+        MultiEdit->SaveMultiClick();
+    // Whatever is still unsaved (a save cancelled or refused) keeps the
+    // program open.
+    return unsavedWork().isEmpty();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (!endWithoutAsking_ && !mayQuit()) {
+        event->ignore();
+        return;
+    }
     hideEditors();
     event->accept();
     QCoreApplication::exit(0);
@@ -598,6 +654,7 @@ TBankEdit& TMainForm::bankEdit()
     if (BankEdit == nullptr) {
         BankEdit = new TBankEdit(context_, services_, this);
         BankEdit->setLibraryChanged([this] { browser_->fillList(); });
+        editorAdded(*BankEdit);
     }
     showEditor(BankEdit);
     return *BankEdit;
@@ -635,6 +692,7 @@ TMultiEdit& TMainForm::multiEdit()
         };
         host.showHelp = [this] { services_.showHelp(HelpWindow::kMultiContext); };
         MultiEdit = new TMultiEdit(std::move(host), this);
+        editorAdded(*MultiEdit);
     }
     showEditor(MultiEdit);
     MultiEdit->updateDisplay();

@@ -65,7 +65,14 @@ public:
     void Open1Click();
     void Save1Click();
     void ImportVoicesClick();
+    // Exit, the window's close and Ctrl+Q/Ctrl+X: with work that would be
+    // lost (an edited voice, a changed bank or multi) the user is asked
+    // first, to save it, leave it or go on.
     void Exit1Click();
+    // Ends the program without asking (a signal, the end of the session).
+    void closeWithoutAsking();
+    // What quitting now would lose, one line each; empty when nothing.
+    QStringList unsavedWork() const;
     void Undo1Click();
     void Redo1Click();
     // What undo and redo would take back or again (empty: nothing).
@@ -79,6 +86,8 @@ public:
     void Explore1Click();
     void Controllers1Click();
     void Getsoundfromsynth1Click();
+    // Sends the edited voice now, whether auto send is on or not.
+    void SendVoice1Click();
     // The bank window, made on first use, and its transfers from the MIDI menu.
     TBankEdit& bankEdit();
     void BankWindow1Click();
@@ -111,6 +120,9 @@ private:
     QString startFolder() const;
     void hideEditors();
     static void showEditor(QWidget* editor);
+    // Asks about the unsaved work, saving what the user chose to; whether
+    // the program may end.
+    bool mayQuit();
 
     AppContext& context_;
     AppServices& services_;
@@ -131,7 +143,7 @@ private:
     TTestNote* TestNote = nullptr;
     TBankEdit* BankEdit = nullptr;
     TMultiEdit* MultiEdit = nullptr;
-    bool exiting_ = false;
+    bool endWithoutAsking_ = false;
     QSize startSize_;
 };
 

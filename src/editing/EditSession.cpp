@@ -43,6 +43,11 @@ void EditSession::saved()
     clean_ = voice_;
 }
 
+void EditSession::saved(const VoiceParameters& voice)
+{
+    clean_ = voice;
+}
+
 bool EditSession::edited() const
 {
     return clean_ && std::memcmp(&*clean_, &voice_, sizeof(VoiceParameters)) != 0;

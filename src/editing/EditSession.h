@@ -37,6 +37,9 @@ public:
     void loaded();
     // The voice was written out: it is no longer edited.
     void saved();
+    // `voice` was kept (stored in the library): the voice is no longer
+    // edited unless it changed since.
+    void saved(const VoiceParameters& voice);
     // The voice differs from the one last loaded or saved.
     bool edited() const;
 

@@ -170,6 +170,8 @@ public:
     // bank must be complete (otherwise empty).
     Bytes encode(int midiChannel) const;
 
+    bool operator==(const VoiceBank&) const = default;
+
 private:
     DumpLayout layout_;
     std::array<Bytes, kBankVoices> voices_;

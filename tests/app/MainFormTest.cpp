@@ -17,6 +17,8 @@
 #include "TFMEdit.h"
 #include "TFindInstrument.h"
 #include "TMainForm.h"
+#include "TBankEdit.h"
+#include "TMultiEdit.h"
 #include "TSetDevices.h"
 #include "TVectorEdit.h"
 #include "TVoiceCommonEdit.h"
@@ -90,6 +92,103 @@ private slots:
     void cleanup()
     {
         test::stopProgram(shell, dir, storePath());
+    }
+
+    // Quitting with work that would be lost asks first, naming it; Enter and
+    // Escape keep the program open, Discard ends it, Save asks where to keep
+    // the voice and ends once it is kept. Without such work Exit ends at once.
+    void quittingAsksBeforeLosingWork_data()
+    {
+        QTest::addColumn<QString>("work");     // voice, bank, multi or none
+        QTest::addColumn<QString>("reply");    // how the question is answered
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("nothing unsaved") << "none" << "" << true;
+        QTest::newRow("voice, Enter") << "voice" << "enter" << false;
+        QTest::newRow("voice, Escape") << "voice" << "escape" << false;
+        QTest::newRow("voice, Discard") << "voice" << "discard" << true;
+        QTest::newRow("voice, Save") << "voice" << "save" << true;
+        QTest::newRow("voice, Save then no file") << "voice" << "save, cancel" << false;
+        QTest::newRow("bank, Cancel") << "bank" << "cancel" << false;
+        QTest::newRow("bank, Discard") << "bank" << "discard" << true;
+        QTest::newRow("multi, Discard") << "multi" << "discard" << true;
+    }
+    void quittingAsksBeforeLosingWork()
+    {
+        QFETCH(QString, work);
+        QFETCH(QString, reply);
+        QFETCH(bool, ends);
+        QVERIFY(form().unsavedWork().isEmpty());
+        if (work == "voice") {
+            context().VoiceCommonEdit->window()->show();
+            auto* name = context().VoiceCommonEdit->findChild<QLineEdit*>("tfVoiceName");
+            name->selectAll();
+            QTest::keyClicks(name, "Kept");
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (work == "bank") {
+            form().bankEdit().selectSlot(3);
+            form().bankEdit().PutVoiceClick();
+        } else if (work == "multi") {
+            Multi changed = form().multiEdit().multi();
+            changed.parts[2][PartField::Volume] = 12;
+            form().multiEdit().loadMulti(changed, "Change");
+        }
+        const VoiceParameters before = *context().voice;
+        QString asked;
+        const QString saveTo = dir.filePath("kept.syx");
+        QFile::remove(saveTo);
+        answer = [&](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                if (reply != "save") {
+                    files->reject();
+                    return;
+                }
+                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->setText(saveTo);
+                QTest::keyClick(name, Qt::Key_Return);
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("QuitQuestion"));
+            asked = box->text();
+            if (reply == "enter" || reply == "escape") {
+                QTest::keyClick(box, reply == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+                return;
+            }
+            const auto button = reply.startsWith("save") ? QMessageBox::Save
+                                : reply == "discard"     ? QMessageBox::Discard
+                                                         : QMessageBox::Cancel;
+            box->button(button)->click();
+        };
+        // Ctrl+Q from the window last worked in.
+        QWidget* last = work == "bank"    ? static_cast<QWidget*>(&form().bankEdit())
+                        : work == "multi" ? static_cast<QWidget*>(&form().multiEdit())
+                        : work == "voice" ? context().VoiceCommonEdit->window()
+                                          : static_cast<QWidget*>(&form());
+        last->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(last));
+        QTest::keyClick(last->focusWidget() ? last->focusWidget() : last, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(form().isVisible(), !ends);
+        if (ends) {
+            // The end asked the program's loop to stop: it runs once and
+            // stops, as it would (the dialogs of the next case need it).
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        }
+        if (work == "none") {
+            QVERIFY(asked.isEmpty());
+            return;
+        }
+        const QString named = work == "voice" ? QStringLiteral("the edited voice \"Kept\"")
+                              : work == "bank" ? QStringLiteral("the changed bank")
+                                               : QStringLiteral("the changed multi");
+        QVERIFY2(asked.contains(named), qPrintable(asked));
+        // The work is there as it was, kept or not.
+        QCOMPARE(std::memcmp(&before, context().voice, sizeof before), 0);
+        QCOMPARE(QFile::exists(saveTo), reply == "save");
+        if (reply == "save")
+            QVERIFY(form().unsavedWork().isEmpty());
     }
 
     void savedVoiceLoadsBackIdentical()

@@ -397,6 +397,7 @@ void TMultiEdit::GetMultiClick()
         return;
     }
     loadMulti(fetched, "Get multi");
+    kept_ = multi_;
     say(QStringLiteral("Multi \"%1\" received from the instrument.").arg(QString::fromLatin1(multi_.name.data(), 8).trimmed()));
 }
 
@@ -415,6 +416,7 @@ bool TMultiEdit::openMultiFile(const QString& path)
         return false;
     }
     loadMulti(read, "Open multi");
+    kept_ = multi_;
     send();
     if (MultiState->text().isEmpty())
         say(QStringLiteral("Opened %1.").arg(path));
@@ -427,6 +429,7 @@ bool TMultiEdit::saveMultiFile(const QString& path)
         say(QStringLiteral("%1 was not saved: %2").arg(path, QString::fromStdString(fault)), true);
         return false;
     }
+    kept_ = multi_;
     say(QStringLiteral("Saved the multi to %1.").arg(path));
     return true;
 }

@@ -45,6 +45,10 @@ public:
     explicit TMultiEdit(Host host, QWidget* parent = nullptr);
 
     const Multi& multi() const { return multi_; }
+    // Whether the multi differs from the one last opened, saved or fetched
+    // (each change goes to the instrument, which forgets it when switched
+    // off): quitting would lose it.
+    bool changed() const { return !(multi_ == kept_); }
     // Shows a multi as one undo step named `step` (as "Get multi" does),
     // sending nothing.
     void loadMulti(const Multi& multi, const std::string& step);
@@ -100,6 +104,7 @@ private:
 
     Host host_;
     Multi multi_ = initialMulti();
+    Multi kept_ = multi_;   // the multi as it is in a file or was fetched
     std::vector<BoundControl*> bindings_;
     std::vector<QComboBox*> voiceLists_;
     QAction* undoAction_;

@@ -858,7 +858,7 @@ struct LibraryBrowser::Changed {
     std::optional<RecordSummary> record;  // the record read again
 };
 
-void LibraryBrowser::changeLibrary(const QString& title,
+bool LibraryBrowser::changeLibrary(const QString& title,
                                    const std::function<LibraryResult(VoiceLibrary& library, ReadProgress& progress)>& change,
                                    const std::function<bool(const Changed& changed)>& takeIn, const int& record,
                                    const int& reread)
@@ -901,7 +901,9 @@ void LibraryBrowser::changeLibrary(const QString& title,
         else
             host_.reportLibraryError(QString::fromStdString(changed.result.error()));
         applyFilter(record);  // read again only when the file changed otherwise
-    } else if (changed.current && takeIn(changed)) {
+        return false;
+    }
+    if (changed.current && takeIn(changed)) {
         scanned_ = changed.after;
         ++readingsTaken_;
         listFiltered(record);
@@ -912,6 +914,7 @@ void LibraryBrowser::changeLibrary(const QString& title,
         ++readingsTaken_;
         reload(record);
     }
+    return true;
 }
 
 bool LibraryBrowser::takeRecordAgain(int record, const Changed& changed)
@@ -1273,7 +1276,7 @@ void LibraryBrowser::Addvoicetodatabase1Click()
     // count while the lock is held, so another program's voices added
     // meanwhile come before it.
     int added = model_->recordCount();
-    changeLibrary(
+    const bool stored = changeLibrary(
         QStringLiteral("Add voice"),
         [&](VoiceLibrary& library, ReadProgress&) {
             added = library.recordCount();
@@ -1287,6 +1290,8 @@ void LibraryBrowser::Addvoicetodatabase1Click()
             return true;
         },
         added, added);
+    if (stored)
+        host_.voiceStored(voice);
 }
 
 void LibraryBrowser::ModifyVoiceClick()
@@ -1306,7 +1311,7 @@ void LibraryBrowser::ModifyVoiceClick()
         return;
     // The voice as it is now: the editors may change it while it is written.
     const VoiceParameters voice = voiceData_.parameters();
-    changeLibrary(
+    const bool written = changeLibrary(
         QStringLiteral("Modify voice"),
         [&](VoiceLibrary& library, ReadProgress&) {
             return withVoice(voice, [&](const VoiceData& data) {
@@ -1314,6 +1319,8 @@ void LibraryBrowser::ModifyVoiceClick()
             });
         },
         [&](const Changed& changed) { return takeRecordAgain(record, changed); }, record, record);
+    if (written)
+        host_.voiceStored(voice);
 }
 
 void LibraryBrowser::importFiles(const QStringList& paths)

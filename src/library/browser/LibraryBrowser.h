@@ -46,6 +46,8 @@ public:
     virtual void refreshEditors() = 0;
     // A record was loaded into the current voice.
     virtual void voiceLoaded() {}
+    // The voice was stored in the library (added or written over a record).
+    virtual void voiceStored(const VoiceParameters& voice) { (void)voice; }
     // Tells the user that the library could not be read or written.
     virtual void reportLibraryError(const QString& text) = 0;
 };
@@ -276,7 +278,7 @@ private:
     // the change, for takeIn (-1: none). Both numbers are looked at only
     // after `change`, which may set them (an append learns there which
     // number its record got).
-    void changeLibrary(const QString& title,
+    bool changeLibrary(const QString& title,
                        const std::function<LibraryResult(VoiceLibrary& library, ReadProgress& progress)>& change,
                        const std::function<bool(const Changed& changed)>& takeIn, const int& record,
                        const int& reread);
