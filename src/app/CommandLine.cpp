@@ -75,10 +75,13 @@ QString commandLineHelp()
         "Voice editor and librarian for the SY-22, SY-35 and TG-33.\n"
         "\n"
         "  FILE.syx          load this voice file once the program is up, as \"Load voice\" does\n"
-        "  --library PATH    use this voice library file instead of SOUNDS.SYL in the\n"
-        "                    current folder (or the one the settings name)\n"
+        "  --library PATH    use this voice library file instead of the usual one\n"
         "  --help            print this help and exit\n"
-        "  --version         print the version and exit\n");
+        "  --version         print the version and exit\n"
+        "\n"
+        "Without --library, the library is the one the settings name; else SOUNDS.SYL\n"
+        "in the folder the program starts from, when there is one; else SOUNDS.SYL in\n"
+        "$XDG_DATA_HOME/morvane (~/.local/share/morvane), made when missing.\n");
 }
 
 QString versionText()
