@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a folder of its own and checks what a desktop
-# needs: the programs, a valid menu entry, the icons and the .syx file type.
+# needs: the programs without their debug information, the licence, a valid
+# menu entry, the icons and the .syx file type.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -13,6 +14,24 @@ for program in morvane morvane-syx morvane-sim; do
   version=$(ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/$program" --version) \
     || { echo "$program --version failed" >&2; exit 1; }
   [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+$ ]] || { echo "$program --version said: $version" >&2; exit 1; }
+done
+
+# The installed programs carry no debug information; the build keeps it for
+# the tests and a debugger.
+for program in morvane morvane-syx morvane-sim; do
+  sections=$(readelf -S --wide "$prefix/bin/$program") || { echo "readelf cannot read bin/$program" >&2; exit 1; }
+  if grep -q '\.debug_info' <<<"$sections"; then
+    echo "bin/$program is installed with its debug information" >&2; exit 1
+  fi
+done
+sections=$(readelf -S --wide "$build/src/app/morvane") || { echo "readelf cannot read the build's morvane" >&2; exit 1; }
+grep -q '\.debug_info' <<<"$sections" || { echo "the build's own morvane lost its debug information" >&2; exit 1; }
+
+# The terms the program is given away on, beside its documents.
+licence="$prefix/share/doc/morvane/LICENSE"
+grep -q 'as long as no' "$licence" || { echo "no LICENSE with the program's terms in share/doc/morvane" >&2; exit 1; }
+for document in README.md manual.md; do
+  [[ -s "$prefix/share/doc/morvane/$document" ]] || { echo "no $document in share/doc/morvane" >&2; exit 1; }
 done
 
 # Each program has its manual page, which man reads without a complaint.
