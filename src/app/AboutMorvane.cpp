@@ -42,8 +42,8 @@ constexpr const char* kHistory[] = {
     "in the project's issue tracker.",
 };
 constexpr const char* kContact[] = {
-    "The Morvane project",
-    "Sources and issues: see its README",
+    "Terms: see the file LICENSE",
+    "Sources and issues: see the README",
 };
 
 constexpr TextGroup kGroups[] = {
