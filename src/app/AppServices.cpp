@@ -101,7 +101,7 @@ void AppServices::sendVoice()
     const Model model = modelFromNumber(context_.settings->model);
     link_.sendVoice(context_.settings->midiChannel, model);
     // A voice of the other layout is converted on its way; the user is told
-    // what that changed, once for each change.
+    // what that changed, once for each change, beside what caused the send.
     std::string changed;
     convertedVoice(*context_.voice, layoutOfModel(model), &changed);
     if (changed != lastConversion_ && context_.MainForm != nullptr && !changed.empty())
@@ -145,8 +145,23 @@ void AppServices::getVoice()
                             QMessageBox::Ok);
         showModal(message);
     } else if (request) {
-        showModal(*context_.DataReceivedForm);
+        // The editors show it; the foot says where it came from.
+        if (context_.MainForm != nullptr)
+            context_.MainForm->tell(QStringLiteral("The instrument's voice \"%1\" was received.")
+                                        .arg(QString::fromLatin1(context_.voice->common.name, 8).trimmed()));
     } else {
+        const Settings& settings = *context_.settings;
+        const MidiPort& port = *context_.midiPort;
+        const auto named = [](const std::string& name) {
+            return name.empty() ? QStringLiteral("none chosen") : QString::fromStdString(name);
+        };
+        context_.noMIDIData->setHint(
+            QStringLiteral("Nothing came back. Check the cables (the instrument's MIDI OUT to the input "
+                           "\"%1\", the output \"%2\" to its MIDI IN), that it receives on MIDI channel %3, "
+                           "and that it is the model chosen in Select MIDI devices (%4).")
+                .arg(named(port.chosenInput()), named(port.chosenOutput()))
+                .arg(settings.midiChannel + 1)
+                .arg(settings.model == kModelTg33 ? QStringLiteral("TG-33") : QStringLiteral("SY-22/SY-35")));
         showModal(*context_.noMIDIData);
     }
 }
@@ -345,13 +360,25 @@ bool AppServices::loadVoiceFile(const QString& path)
     // a bank) loads its first; the window's foot says what else it holds.
     const VoiceSource source = readVoiceSource(path.toStdString());
     if (source.voices.empty() || !source.faults.empty()) {
+        // Under the fixed words: what the file is, and the way on.
+        QString cause = QFileInfo(path).fileName() + QStringLiteral(": ");
+        cause += source.faults.empty() ? QStringLiteral("no whole voice in it")
+                                       : QString::fromStdString(source.faults.front());
+        if (source.faults.size() > 1)
+            cause += QStringLiteral(" (and %1 more faults)").arg(source.faults.size() - 1);
+        cause += QLatin1Char('.');
+        if (source.multi)
+            cause += QStringLiteral(" Open it in the multi editor (Edit > Multi..., Open multi).");
+        else if (source.bank)
+            cause += QStringLiteral(" Its whole voices can be opened in the bank window (MIDI > Voice bank window).");
+        context_.InvFile->setCause(cause);
         showModal(*context_.InvFile);
         return false;
     }
     context_.voiceData->parameters() = source.voices.front().voice;
     const std::size_t more = source.voices.size() - 1;
     const std::size_t others = source.leftOut.size();
-    if ((more > 0 || others > 0) && context_.MainForm != nullptr) {
+    if (context_.MainForm != nullptr) {
         QString notice = more == 0 ? QStringLiteral("Loaded the voice of %1.").arg(QFileInfo(path).fileName())
                                    : QStringLiteral("Loaded the first voice of %1; it holds %2 more.")
                                          .arg(QFileInfo(path).fileName())
@@ -361,7 +388,7 @@ bool AppServices::loadVoiceFile(const QString& path)
                                   : QStringLiteral(" %1 of its messages are not voices.").arg(others);
         if (more > 0)
             notice += QStringLiteral(" File > Import voices adds them all to the library.");
-        context_.MainForm->addNotice(notice);
+        context_.MainForm->tell(notice);
     }
     context_.settings->rememberFile(path);
     voiceLoaded();
@@ -392,7 +419,7 @@ void AppServices::saveVoiceFile(const QString& path, std::optional<DumpLayout> l
         std::string changed;
         convertedVoice(*context_.voice, chosen, &changed);
         if (!changed.empty() && context_.MainForm != nullptr)
-            context_.MainForm->addNotice(QStringLiteral("Saved in the %1 layout: %2.")
+            context_.MainForm->tell(QStringLiteral("Saved in the %1 layout: %2.")
                                              .arg(QString::fromLatin1(layoutName(chosen)),
                                                   QString::fromStdString(changed)));
     } else

@@ -43,10 +43,38 @@ constexpr int kMaxErrorLength = 255;
 
 } // namespace
 
-TInvFile::TInvFile(QWidget* parent) : MessageDialog(kInvFile, parent) {}
+TInvFile::TInvFile(QWidget* parent)
+    : MessageDialog(kInvFile, parent)
+    , tfCause(addLine(QString(), Qt::cyan, font()))
+{
+    tfCause->setObjectName(QStringLiteral("tfCause"));
+    tfCause->setWordWrap(true);
+    tfCause->hide();
+}
+
+void TInvFile::setCause(const QString& text)
+{
+    tfCause->setText(text.left(kMaxErrorLength));
+    tfCause->setVisible(!text.isEmpty());
+    fitWrappedLines();
+}
 TSaveErrDlg::TSaveErrDlg(QWidget* parent) : MessageDialog(kSaveErr, parent) {}
 TOverwriteDlg::TOverwriteDlg(QWidget* parent) : MessageDialog(kOverwrite, parent) {}
-TnoMIDIData::TnoMIDIData(QWidget* parent) : MessageDialog(kNoData, parent) {}
+TnoMIDIData::TnoMIDIData(QWidget* parent)
+    : MessageDialog(kNoData, parent)
+    , tfHint(addLine(QString(), Qt::cyan, font()))
+{
+    tfHint->setObjectName(QStringLiteral("tfHint"));
+    tfHint->setWordWrap(true);
+    tfHint->hide();
+}
+
+void TnoMIDIData::setHint(const QString& text)
+{
+    tfHint->setText(text.left(kMaxErrorLength));
+    tfHint->setVisible(!text.isEmpty());
+    fitWrappedLines();
+}
 TDataReceivedForm::TDataReceivedForm(QWidget* parent) : MessageDialog(kReceived, parent) {}
 
 TMIDIOpenError::TMIDIOpenError(QWidget* parent)

@@ -12,6 +12,12 @@ class TInvFile : public MessageDialog {
     Q_OBJECT
 public:
     explicit TInvFile(QWidget* parent = nullptr);
+
+    // Below the message: what is wrong with the file and what to do; empty
+    // for none.
+    void setCause(const QString& text);
+
+    QLabel* tfCause;   // the cause, in aqua
 };
 
 // A voice file could not be created. "Okay": Accepted.
@@ -34,6 +40,11 @@ class TnoMIDIData : public MessageDialog {
     Q_OBJECT
 public:
     explicit TnoMIDIData(QWidget* parent = nullptr);
+
+    // Below the message: what to check; empty for none.
+    void setHint(const QString& text);
+
+    QLabel* tfHint;   // in aqua
 };
 
 // A bulk dump came back and is now the current voice. "Okay": Accepted.

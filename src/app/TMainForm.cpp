@@ -250,6 +250,12 @@ void TMainForm::addNotice(const QString& text)
     Notice->setVisible(!now.isEmpty());
 }
 
+void TMainForm::tell(const QString& text)
+{
+    Notice->setText(text);
+    Notice->setVisible(!text.isEmpty());
+}
+
 void TMainForm::showVoiceState(bool edited)
 {
     const QString name = QString::fromLatin1(context_.voice->common.name, 8).trimmed();

@@ -48,9 +48,12 @@ public:
     // (a voice, a multi, a bank ...) could not be sent, until one goes again.
     void showLinkState();
     void showSendResult(const std::string& error, SendPacer::Carries what = SendPacer::Carries::Voice);
-    // A line of news below them (what start-up did, which library is used);
+    // A line of news below them, added to those of the same event (what
+    // start-up did, which library is used; what a load's send converted);
     // an empty text clears them all.
     void addNotice(const QString& text);
+    // The last thing that happened, in place of the lines shown before.
+    void tell(const QString& text);
     QLabel* LinkState;
     QLabel* SendState;
     QLabel* Notice;

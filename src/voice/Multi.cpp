@@ -205,7 +205,7 @@ std::string readMultiFile(const std::string& path, Multi& multi)
 {
     std::vector<std::uint8_t> bytes;
     if (const VoiceFileResult read = readRegularFile(path, bytes, kMaxMultiFileSize); read != VoiceFileResult::Loaded)
-        return read == VoiceFileResult::TooLarge ? "the file is far too large to be a multi file" : describe(read);
+        return read == VoiceFileResult::TooLarge ? "the file is far too large to be a multi file" : describeRead(read, path);
     const auto start = std::find(bytes.begin(), bytes.end(), kSysExStart);
     if (start == bytes.end())
         return "no System Exclusive message in the file";

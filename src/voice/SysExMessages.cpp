@@ -202,7 +202,7 @@ std::string readSysExFile(const std::string& path, SysExFile& file)
         return "the file is larger than " + std::to_string(kMaxMessagesFileSize >> 20)
                + " MB, far more than any file of voices";
     if (read != VoiceFileResult::Loaded)
-        return describe(read);
+        return describeRead(read, path);
     file = splitSysEx(bytes.data(), bytes.size());
     return file.fault;
 }

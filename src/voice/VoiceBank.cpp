@@ -365,7 +365,7 @@ BankRead readVoiceBankFile(const std::string& path)
     }
     default: {
         BankRead read;
-        read.faults.emplace_back(describe(result));
+        read.faults.emplace_back(describeRead(result, path));
         return read;
     }
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -301,6 +302,22 @@ bool writeVoiceFile(const std::string& path, const VoiceData& voiceData, DumpLay
     if (error != nullptr)
         *error = why;
     return why.empty();
+}
+
+std::string describeRead(VoiceFileResult result, const std::string& path)
+{
+    if (result != VoiceFileResult::CannotOpen)
+        return describe(result);
+    // The system's own reason: opened once more, without waiting.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return describe(result);
+    }
+    const int error = errno;
+    if (error == ENOENT)
+        return "there is no such file";
+    return std::string(describe(result)) + ": " + std::strerror(error);
 }
 
 const char* describe(VoiceFileResult result)

@@ -92,5 +92,9 @@ bool writeFileAtomically(const std::string& path, const std::uint8_t* data, std:
 
 // One line for the user.
 const char* describe(VoiceFileResult result);
+// The same for a file at `path` that was read with that result; a file
+// that cannot be opened gets the system's reason ("there is no such file",
+// "cannot open the file: Permission denied").
+std::string describeRead(VoiceFileResult result, const std::string& path);
 
 } // namespace morvane

@@ -117,6 +117,7 @@ VoiceSource voiceSourceOf(const std::uint8_t* bytes, std::size_t size)
     source.messages = static_cast<int>(file.messages.size());
     const bool several = file.messages.size() > 1;
     std::string onlyWhat;   // what the one message of a file is, when it gives no voice
+    MessageKind onlyKind = MessageKind::Foreign;
     for (std::size_t n = 0; n < file.messages.size(); ++n) {
         const SysExMessage& m = file.messages[n];
         const std::uint8_t* message = file.data(m);
@@ -146,6 +147,8 @@ VoiceSource voiceSourceOf(const std::uint8_t* bytes, std::size_t size)
             continue;
         }
         onlyWhat = what.what;
+        onlyKind = what.kind;
+        source.multi = source.multi || what.kind == MessageKind::Multi;
         source.leftOut.push_back(place + ": " + what.what);
     }
     if (!source.voices.empty() || !source.faults.empty())
@@ -158,6 +161,12 @@ VoiceSource voiceSourceOf(const std::uint8_t* bytes, std::size_t size)
                                           + " System Exclusive messages");
         if (file.messages.size() == 1)
             source.faults.back() += " (" + onlyWhat + ")";
+    } else if (file.messages.empty()) {
+        source.faults.push_back("the file holds no System Exclusive message: it is not a System Exclusive file");
+    } else if (!several && !onlyWhat.empty()) {
+        // One message, and what it is: another maker's, a multi, a request ...
+        source.faults.push_back("the file holds " + onlyWhat
+                                + (onlyKind == MessageKind::Multi ? "" : ", not a voice"));
     } else if (!several) {
         // The words of a single-voice file, as the program has always said them.
         std::vector<std::uint8_t> message;
@@ -182,7 +191,7 @@ VoiceSource readVoiceSource(const std::string& path)
     if (const VoiceFileResult read = readRegularFile(path, bytes, kMaxMessagesFileSize); read != VoiceFileResult::Loaded) {
         VoiceSource source;
         source.faults.emplace_back(read == VoiceFileResult::TooLarge ? "the file is far too large to be a file of voices"
-                                                                     : describe(read));
+                                                                     : describeRead(read, path));
         return source;
     }
     return voiceSourceOf(bytes.data(), bytes.size());

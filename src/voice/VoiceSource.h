@@ -42,6 +42,7 @@ std::string messagePlace(int number, std::size_t at);
 struct VoiceSource {
     bool bank = false;                   // a bank is among the messages
     bool midiFile = false;
+    bool multi = false;                  // a TG-33 multi is among the messages
     int messages = 0;                    // System Exclusive messages in the file
     std::vector<SourceVoice> voices;     // every whole voice, in file order
     std::vector<std::string> faults;     // what keeps the file out and where; empty when the file is sound

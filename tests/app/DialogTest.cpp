@@ -41,14 +41,14 @@ const QList<DialogCase>& cases()
 {
     static const QList<DialogCase> all{
         {"TInvFile", make<TInvFile>, "Invalid file",
-         {"Selected file does not contain a valid", "SY-22 or SY-35 System Exclusive dump"}, {388, 85}, {"Okay"},
+         {"Selected file does not contain a valid", "SY-22 or SY-35 System Exclusive dump", ""}, {388, 85}, {"Okay"},
          {QDialog::Accepted}, QDialog::Accepted},
         {"TSaveErrDlg", make<TSaveErrDlg>, "Save error", {"Error saving file"}, {427, 75}, {"Okay"},
          {QDialog::Accepted}, QDialog::Accepted},
         {"TOverwriteDlg", make<TOverwriteDlg>, "Overwrite voice",
          {"Are you sure you wish to overwrite the selected", "voice in the database?"}, {427, 93}, {"&No", "&Yes"},
          {QDialog::Rejected, QDialog::Accepted}, QDialog::Rejected},
-        {"TnoMIDIData", make<TnoMIDIData>, "No data", {"No data received"}, {295, 65}, {"Bummer!"},
+        {"TnoMIDIData", make<TnoMIDIData>, "No data", {"No data received", ""}, {295, 65}, {"Bummer!"},
          {QDialog::Accepted}, QDialog::Accepted},
         {"TDataReceivedForm", make<TDataReceivedForm>, "MIDI Received", {"MIDI dump received"}, {348, 65},
          {"Okay"}, {QDialog::Accepted}, QDialog::Accepted},

@@ -221,9 +221,9 @@ TEST_F(LibraryImportTest, FoldersPipesAndForeignBanksAreRefused)
     const std::pair<std::string, std::string> files[] = {
         {folder, "not a regular file"},
         {pipe, "not a regular file"},
-        {write("maker.syx", otherMaker), "no System Exclusive voice dump"},
-        {write("format.syx", otherFormat), "no System Exclusive voice dump"},
-        {write("device.syx", badDevice), "no System Exclusive voice dump"},
+        {write("maker.syx", otherMaker), "the file holds another maker's message (0x41), not a voice"},
+        {write("format.syx", otherFormat), "a message of this maker for other instruments, not a voice"},
+        {write("device.syx", badDevice), "a message of an unknown kind (device byte 0x10), not a voice"},
     };
     const std::string path = pathOf("SOUNDS.SYL");
     VoiceLibrary lib(path);

@@ -116,13 +116,13 @@ TEST_F(SyxCommand, BadInputGetsOneLineAndWritesNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"json " + (dir / "missing.syx").string(), "cannot open"},
+        {"json " + (dir / "missing.syx").string(), "there is no such file"},
         {"json " + file("nof0.syx", "hello"), "no System Exclusive"},
         {"show " + file("short.syx", std::string("\xF0\x43\x00\x7E\xF7", 5)), "too short"},
         {"show " + (dir / "folder.syx").string(), "not a regular file"},
         {"json /dev/zero", "not a regular file"},
-        {"show " + foreign, "not a voice dump"},
-        {"build " + (dir / "missing.json").string() + " " + out, "cannot open"},
+        {"show " + foreign, "the file holds another maker's message (0x41), not a voice"},
+        {"build " + (dir / "missing.json").string() + " " + out, "there is no such file"},
         {"build " + file("bad.json", "{\"common\": ") + " " + out, "not valid JSON"},
         {"build " + file("range.json", R"({"common": {"bendRange": 99}})") + " " + out, "outside 0..12"},
         {"build " + file("layout.json", R"({"layout": "sy35"})") + " " + out, "layout must be"},
@@ -312,9 +312,9 @@ TEST_F(SyxCommand, RandomiseIsRepeatableWithASeedAndBlendReachesBothVoices)
         {"randomise " + steel.string() + " " + out + " --amount x", 1, "from 1 to 100"},
         {"randomise " + steel.string() + " " + out, 1, "from 1 to 100"},
         {"randomise " + steel.string() + " " + out + " --amount 5 --seed -1", 1, "--seed"},
-        {"randomise " + (dir / "missing.syx").string() + " " + out + " --amount 5", 1, "cannot open"},
+        {"randomise " + (dir / "missing.syx").string() + " " + out + " --amount 5", 1, "there is no such file"},
         {"blend " + steel.string() + " " + other + " " + out + " --mix 101", 1, "from 0 to 100"},
-        {"blend " + steel.string() + " " + (dir / "missing.syx").string() + " " + out + " --mix 5", 1, "cannot open"},
+        {"blend " + steel.string() + " " + (dir / "missing.syx").string() + " " + out + " --mix 5", 1, "there is no such file"},
         {"randomise " + steel.string() + " --amount 5", 2, "usage"},
         {"blend " + steel.string() + " " + out + " --mix 5 --amount 3", 2, "usage"},
     };
@@ -373,7 +373,7 @@ TEST_F(SyxCommand, MorphGivesTheCornersAndOnASideTheBlend)
         {"morph " + corners + out + " --at nan,0", 1, "from 0 to 1"},
         {"morph " + corners + out, 1, "--at"},
         {"morph " + a + " " + b + " " + (dir / "missing.syx").string() + " " + d + " " + out + " --at 0,0", 1,
-         "missing.syx: cannot open"},
+         "missing.syx: there is no such file"},
         {"morph " + a + " " + b + " " + c + " " + out + " --at 0,0", 2, "usage"},
     };
     for (const Case& k : cases) {

@@ -171,7 +171,7 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         }
         std::vector<std::uint8_t> head;
         if (const VoiceFileResult opened = readFileHead(file, head, 32); opened != VoiceFileResult::Loaded)
-            return fail(err, kFailed, file + ": " + describe(opened));
+            return fail(err, kFailed, file + ": " + describeRead(opened, file));
         if (bankLayout(head.data(), head.size())) {
             const BankRead source = readVoiceBankFile(file);
             if (!source.faults.empty())

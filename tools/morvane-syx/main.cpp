@@ -233,7 +233,7 @@ int buildCommand(const Arguments& args)
     constexpr std::size_t kMaxJsonSize = 1 << 20;
     std::vector<std::uint8_t> bytes;
     if (const VoiceFileResult read = readRegularFile(jsonPath, bytes, kMaxJsonSize); read != VoiceFileResult::Loaded)
-        return fail(jsonPath + ": " + (read == VoiceFileResult::TooLarge ? "the file is too large" : describe(read)));
+        return fail(jsonPath + ": " + (read == VoiceFileResult::TooLarge ? "the file is too large" : describeRead(read, jsonPath)));
     const std::string json(bytes.begin(), bytes.end());
     if (isMultiJson(json)) {
         if (layout == DumpLayout::Sy)
