@@ -1,3 +1,4 @@
+#include "EditorStyle.h"
 #include "EditorTestSupport.h"
 #include "TVectorEdit.h"
 #include "VectorPath.h"
@@ -63,14 +64,19 @@ private:
             level().stepTime[step] = time;
         window->updateDisplay();
     }
+    // The steps the vector plays; every step's bars stay in view, those
+    // after its end dimmed.
+    static bool dimmed(const QSlider* bar) { return bar->property(style::kUnusedProperty).toBool(); }
     int shownSteps()
     {
         int shown = 0;
         for (int step = 0; step < kVectorSteps; ++step) {
-            if (abBar(step)->isHidden() != cdBar(step)->isHidden())
-                qFatal("step %d shows one bar", step + 1);
-            if (!abBar(step)->isHidden() && shown++ != step)
-                qFatal("step %d is shown after a hidden one", step + 1);
+            if (abBar(step)->isHidden() || cdBar(step)->isHidden())
+                qFatal("step %d is hidden", step + 1);
+            if (dimmed(abBar(step)) != dimmed(cdBar(step)))
+                qFatal("step %d dims one bar", step + 1);
+            if (!dimmed(abBar(step)) && shown++ != step)
+                qFatal("step %d is played after a dimmed one", step + 1);
         }
         return shown;
     }
@@ -188,7 +194,8 @@ private slots:
         QCOMPARE(level().stepTime[0], 300);
     }
 
-    // Which steps' bars are shown, and what the path picture draws.
+    // Which steps the vector plays (the others' bars dimmed), and what the
+    // path picture draws.
     void masking_data()
     {
         QTest::addColumn<StepTimes>("times");
@@ -234,12 +241,12 @@ private slots:
         QCOMPARE(path()->geometry().ending, VectorPathGeometry::Ending::Repeat);
         QCOMPARE(host->sent.size(), std::size_t{1});
         QCOMPARE(lastSent().levelVector.stepTime[1], 2);
-        // A hidden step can still be chosen and edited through the lists.
+        // A dimmed step can still be chosen and edited through the lists.
         choose("cbStepNumber", "9");
         choose("cbABPosition", "5");
         QCOMPARE(int(level().abPosition[8]), 36);
         QCOMPARE(abBar(8)->value(), 26);
-        QVERIFY(abBar(8)->isHidden());
+        QVERIFY(dimmed(abBar(8)));
         QCOMPARE(path()->geometry().selectedPoint, -1);
     }
 

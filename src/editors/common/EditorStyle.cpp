@@ -41,9 +41,11 @@ QSlider::groove:vertical { width: 4px; background-color: #202020; border: 1px so
 QSlider::handle { background-color: %4; border: 1px solid black; border-radius: 2px; }
 QSlider::handle:horizontal { width: 9px; margin: -6px 0; }
 QSlider::handle:vertical { height: 9px; margin: 0 -6px; }
+QSlider[%9="true"]::handle { background-color: #707070; border: 1px solid #404040; }
+QSlider[%9="true"]::groove:vertical { background-color: #303030; border: 1px solid #505050; }
 )")
         .arg(objectName, kWindow.name(), kCaption.name(), kLabel.name(), QLatin1String(kOptionProperty),
-             kOptionBox.name(), QLatin1String(kHeadingProperty), kGroupGround.name());
+             kOptionBox.name(), QLatin1String(kHeadingProperty), kGroupGround.name(), QLatin1String(kUnusedProperty));
 }
 
 QString dialogStyleSheet()

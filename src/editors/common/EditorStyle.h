@@ -27,6 +27,9 @@ inline const QColor kPathMarker{128, 0, 0};       // "End" and the way back at "
 inline constexpr const char* kOptionProperty = "optionList";
 // A label marked with this property is drawn as a heading: bold lime.
 inline constexpr const char* kHeadingProperty = "heading";
+// A control whose value the instrument does not use now (a vector step after
+// the vector's end) is shown dimmed: true when this property is set.
+inline constexpr const char* kUnusedProperty = "unused";
 
 // The style sheet of the editor window whose object name is given.
 QString editorStyleSheet(const QString& objectName);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -228,10 +229,19 @@ void TVectorEdit::refreshControls()
 
 void TVectorEdit::maskItems()
 {
+    // The steps the vector does not reach stay in view, dimmed: a vector
+    // that ends at its first step still shows what its steps hold.
     const std::array<bool, kVectorSteps> played = playedSteps(vector());
     for (int step = 0; step < kBarsPerRow; ++step) {
-        bars_[step]->widget()->setVisible(played[step]);
-        bars_[kBarsPerRow + step]->widget()->setVisible(played[step]);
+        for (QWidget* bar : {bars_[step]->widget(), bars_[kBarsPerRow + step]->widget()}) {
+            if (bar->property(style::kUnusedProperty).toBool() == !played[step])
+                continue;
+            bar->setProperty(style::kUnusedProperty, !played[step]);
+            bar->setToolTip(played[step] ? QString() : QStringLiteral("Not played: the vector ends or repeats before this step"));
+            bar->style()->unpolish(bar);
+            bar->style()->polish(bar);
+            bar->update();
+        }
     }
 }
 
@@ -240,6 +250,10 @@ void TVectorEdit::showSelectedStep()
     cbStepNumber->setCurrentIndex(selectedStep_);
     for (BoundList* list : {abList_, cdList_, repeatsList_})
         list->refresh();
+    // The list gives the step's length in units of the vector speed.
+    repeatsList_->box().setToolTip(
+        QStringLiteral("The length of this step in units of the vector speed (%1 ms each), or Repeat or End here")
+            .arg(10 * speed()));
     path_->refresh();
 }
 
