@@ -15,6 +15,41 @@ std::string voices(int n)
 
 } // namespace
 
+std::vector<bool> voicesAlreadyThere(VoiceLibrary& library, const std::vector<SourceVoice>& voices,
+                                     std::string& error, ReadProgress* progress)
+{
+    const LibraryLock lock(library);
+    if (!lock) {
+        error = lock.result().error();
+        return {};
+    }
+    std::vector<VoiceDump> dumps(voices.size());
+    VoiceParameters voice;
+    VoiceData data(voice);
+    LibraryRecord made;
+    for (std::size_t n = 0; n < voices.size(); ++n) {
+        voice = voices[n].voice;
+        // The categories play no part in a voice's sameness.
+        if (LibraryResult madeOne = library.makeStoredRecord(1, data, made); !madeOne) {
+            error = madeOne.error();
+            return {};
+        }
+        dumps[n] = canonicalDump(made);
+    }
+    DuplicateIndex index(library);
+    if (LibraryResult prepared = index.prepare(dumps, progress); !prepared || index.cancelled()) {
+        error = prepared ? "Cancelled." : prepared.error();
+        return {};
+    }
+    const int count = library.recordCount();
+    std::vector<bool> there(voices.size());
+    for (std::size_t n = 0; n < voices.size(); ++n) {
+        const DuplicateIndex::Match match = index.find(dumps[n]);
+        there[n] = match.exact >= 0 && match.exact < count;
+    }
+    return there;
+}
+
 static ImportReport addVoices(VoiceLibrary& library, const std::vector<SourceVoice>& offered,
                               const std::vector<std::uint32_t>& offeredMasks, ImportReport report,
                               ReadProgress* progress = nullptr);

@@ -59,4 +59,11 @@ using ImportMasks = std::vector<std::vector<std::uint32_t>>;
 ImportReport importVoiceFiles(VoiceLibrary& library, const std::vector<std::string>& files, const ImportMasks& masks,
                               bool keepWhole, ReadProgress* progress = nullptr);
 
+// Which of the voices the library holds already (the same voice, as an
+// import skips it), looked for without adding anything; empty with `error`
+// set when the library could not be read. For telling the user before an
+// import what it will add.
+std::vector<bool> voicesAlreadyThere(VoiceLibrary& library, const std::vector<SourceVoice>& voices,
+                                     std::string& error, ReadProgress* progress = nullptr);
+
 } // namespace morvane

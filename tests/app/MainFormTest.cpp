@@ -42,6 +42,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -216,6 +217,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("says");   // below the fixed words of a refusal
         QByteArray good = validFile();
         QByteArray otherMaker(601, '\x10');
         otherMaker[0] = '\xF0';
@@ -223,13 +225,17 @@ private slots:
         otherMaker[600] = '\xF7';
         QByteArray unknownId = good;
         unknownId.replace(6, 10, "XY  9999ZZ");
-        QTest::newRow("a voice dump") << good << true;
-        QTest::newRow("bytes before the F0") << (QByteArray("junk\x01\x02") + good) << true;
-        QTest::newRow("no F0") << QByteArray("no dump here\xF7") << false;
-        QTest::newRow("not ending in F7") << good.left(591) << false;
-        QTest::newRow("F0 to F7 but too short") << QByteArray("\xF0\x43\x00\x7E\xF7", 5) << false;
-        QTest::newRow("another maker's message") << otherMaker << false;
-        QTest::newRow("an unknown identifier") << unknownId << false;
+        QFile multi(QDir(MORVANE_FIXTURES).filePath("tg33-multi-init-from-editor.syx"));
+        QVERIFY(multi.open(QIODevice::ReadOnly));
+        QTest::newRow("a voice dump") << good << true << "";
+        QTest::newRow("bytes before the F0") << (QByteArray("junk\x01\x02") + good) << true << "";
+        QTest::newRow("no F0") << QByteArray("no dump here\xF7") << false << "it is not a System Exclusive file";
+        QTest::newRow("not ending in F7") << good.left(591) << false << "a voice dump cut short";
+        QTest::newRow("F0 to F7 but too short") << QByteArray("\xF0\x43\x00\x7E\xF7", 5) << false
+                                                << "not a voice";
+        QTest::newRow("another maker's message") << otherMaker << false << "another maker's message (0x41)";
+        QTest::newRow("an unknown identifier") << unknownId << false << "not a voice";
+        QTest::newRow("a multi") << multi.readAll() << false << "Open it in the multi editor";
     }
     void loadingSendsEvenWithAutoSendOffAndBadFilesChangeNothing()
     {
@@ -256,10 +262,22 @@ private slots:
             QVERIFY(!shown.contains("Invalid file"));
         } else {
             QVERIFY(shown.contains("Invalid file"));
+            QFETCH(QString, says);
+            const QString cause = context().InvFile->tfCause->text();
+            QVERIFY2(cause.startsWith("in.syx: ") && cause.contains(says), qPrintable(cause));
             QCOMPARE(midi->sent().size(), sent);
             QCOMPARE(rawVoice(), before);
             QCOMPARE(shownName, QStringLiteral("Previous"));
         }
+    }
+
+    // A file that went away since it was listed (a recent file) is named
+    // missing, in the system's words.
+    void aMissingFileIsSaidToBeMissing()
+    {
+        form().openFile(dir.filePath("gone.syx"));
+        QVERIFY(shown.contains("Invalid file"));
+        QCOMPARE(context().InvFile->tfCause->text(), QStringLiteral("gone.syx: there is no such file."));
     }
 
     // The real bank saved as 64 single dumps with another maker's message
@@ -373,6 +391,12 @@ private slots:
         QCOMPARE(int(request[2]), 0x25);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(&request[4]), 10), id);
         QCOMPARE(shown, QStringList{"No data"});
+        // What to check comes with it: the ports, the channel, the model.
+        const QString hint = context().noMIDIData->tfHint->text();
+        for (const QString& part : {QStringLiteral("\"Synth out\""), QStringLiteral("\"Synth in\""),
+                                    QStringLiteral("MIDI channel 6"),
+                                    model == 2 ? QStringLiteral("(TG-33)") : QStringLiteral("(SY-22/SY-35)")})
+            QVERIFY2(hint.contains(part), qPrintable(hint));
     }
 
     void theModelChosenInTheDeviceDialogIsTheOneGetVoiceAsksFor()
@@ -411,9 +435,16 @@ private slots:
         triggerMenu("Getsoundfromsynth1");
         QVERIFY(!cursorChanged);
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QCOMPARE(shown, QStringList{"MIDI Received"});
+        // Success is quiet: the editors and the foot say it.
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(form().Notice->text(), QStringLiteral("The instrument's voice \"FileVox\" was received."));
         QCOMPARE(QByteArray(context().voice->common.name, 8), QByteArray("FileVox "));
         QCOMPARE(context().VoiceCommonEdit->findChild<QLineEdit*>("tfVoiceName")->text(), QStringLiteral("FileVox "));
+        // The next event takes the foot's place.
+        const QString path = dir.filePath("next.syx");
+        writeFile(path, validFile());
+        form().openFile(path);
+        QCOMPARE(form().Notice->text(), QStringLiteral("Loaded the voice of next.syx."));
     }
 
     // A request that cannot be sent says why at once, without the wait and
@@ -473,7 +504,7 @@ private slots:
         QVERIFY2(paintsDuringTheWait > 0, "nothing was painted during the wait");
         QCOMPARE(cursorDuringTheWait, std::optional(Qt::WaitCursor));
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QCOMPARE(shown, QStringList{"MIDI Received"});
+        QVERIFY(shown.isEmpty());
         QCOMPARE(QByteArray(context().voice->common.name, 8), QByteArray("FileVox "));
     }
 
@@ -629,7 +660,10 @@ private slots:
         QVERIFY(!context().settings->filterAny);
     }
 
-    void importingADamagedBankAsksTheCategoriesOnceAndWhetherToKeepTheWholeVoices()
+    // What is wrong with the files comes first, then the categories of
+    // what will be added; a second import of the same finds every voice
+    // there already and asks nothing more.
+    void importingADamagedBankSaysSoBeforeTheCategoriesAndAddsTheWholeVoices()
     {
         QFile real(QDir(MORVANE_FIXTURES).filePath("tg33-bank-backup.syx"));
         QVERIFY2(real.open(QIODevice::ReadOnly), "missing test data");
@@ -637,24 +671,40 @@ private slots:
         QVERIFY(cut.open(QIODevice::WriteOnly));
         cut.write(real.readAll().left(30000));  // 12 whole blocks of 4 voices
         cut.close();
-        answer = [this](QDialog& dialog) {
+        QStringList said;
+        int rows = -1;
+        answer = [&](QDialog& dialog) {
             if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
                 auto* name = files->findChild<QLineEdit*>("fileNameEdit");
                 name->setText(dir.filePath("cut.syx"));
                 QTest::keyClick(name, Qt::Key_Return);
             } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                said << box->text();
                 box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
             } else {
+                rows = dialog.findChild<QTableWidget*>("tbVoices")->rowCount();
                 dialog.findChild<QCheckBox*>("cbPad")->click();
                 dialog.findChild<QPushButton*>("Okay")->click();
             }
         };
         triggerMenu("ImportVoices");
-        QCOMPARE(shown, (QStringList{"Import voice files and banks", "Categories of the imported voices", "Damaged bank",
+        QCOMPARE(shown, (QStringList{"Import voice files and banks", "Import voices", "Categories of the imported voices",
                                      "Import voices"}));
+        QVERIFY2(said[0].contains("cut.syx: ") && said[0].contains("48 voices that can be added"), qPrintable(said[0]));
+        QCOMPARE(rows, 48);
         QCOMPARE(context().library->recordCount(), 48);
         QCOMPARE(form().browser().rowCount(), 48);
         QCOMPARE(context().library->recordCategories(0), 0x0020u);
+
+        shown.clear();
+        said.clear();
+        rows = -1;
+        triggerMenu("ImportVoices");
+        QCOMPARE(shown, (QStringList{"Import voice files and banks", "Import voices"}));
+        QVERIFY2(said[0].contains("48 voices are in the library already") && said[0].contains("nothing to add"),
+                 qPrintable(said[0]));
+        QCOMPARE(rows, -1);
+        QCOMPARE(context().library->recordCount(), 48);
     }
 
     // The pace is a setting of its own: on at the cable's rate unless stored

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -1330,18 +1331,79 @@ void LibraryBrowser::importFiles(const QStringList& paths)
     std::vector<std::string> files;
     for (const QString& path : paths)
         files.push_back(QFile::encodeName(path).toStdString());
-    // Every whole voice of the files, each to be given its own categories.
-    std::vector<TImportVoices::Voice> listed;
+    // Every whole voice of the files, and what is wrong with them, before
+    // the user is asked for any category.
+    std::vector<SourceVoice> offered;
+    std::vector<QString> origins;
     std::vector<std::size_t> voicesOfFile;
+    QStringList damage;      // damaged banks and messages that are no voice: the rest goes in
+    QStringList refusal;     // files that give nothing: nothing goes in while they are among the files
     for (std::size_t f = 0; f < files.size(); ++f) {
         const VoiceSource source = readVoiceSource(files[f]);
         const QString fileName = QFileInfo(paths[static_cast<int>(f)]).fileName();
-        for (const SourceVoice& voice : source.voices)
-            listed.push_back({std::string(voice.voice.common.name, sizeof voice.voice.common.name),
-                              voice.number > 0 ? QStringLiteral("%1, voice %2").arg(fileName).arg(voice.number)
-                                               : fileName});
+        const QString named = QDir::toNativeSeparators(paths[static_cast<int>(f)]);
+        for (const SourceVoice& voice : source.voices) {
+            offered.push_back(voice);
+            origins.push_back(voice.number > 0 ? QStringLiteral("%1, voice %2").arg(fileName).arg(voice.number)
+                                               : fileName);
+        }
         voicesOfFile.push_back(source.voices.size());
+        QStringList& list = source.voices.empty() || (!source.faults.empty() && !source.bank) ? refusal : damage;
+        for (const std::string& fault : source.faults)
+            list << named + QStringLiteral(": ") + QString::fromStdString(fault);
+        for (const std::string& message : source.leftOut)
+            damage << named + QStringLiteral(": ") + QString::fromStdString(message) + QStringLiteral(", left out");
     }
+    if (!refusal.isEmpty()) {
+        host_.reportLibraryError(refusal.join(QLatin1Char('\n'))
+                                 + QStringLiteral("\n\nNothing was imported: take these files out of the "
+                                                  "import and import the others."));
+        return;
+    }
+    // Those in the library already are named now and not offered.
+    std::vector<bool> there;
+    std::string lookError;
+    bool cancelled = false;
+    runBeside(this, library_.path(), [&](VoiceLibrary& library, ReadProgress& progress) {
+        there = voicesAlreadyThere(library, offered, lookError, &progress);
+        cancelled = progress.cancel;
+    }, {QStringLiteral("Import voices"), QStringLiteral("Looking for the voices in the library..."),
+        QStringLiteral("ImportProgress")});
+    if (cancelled) {
+        ImportReport report;
+        report.refused = report.cancelled = true;
+        tell(QStringLiteral("Import voices"), QString::fromStdString(report.summary(library_.path())));
+        return;
+    }
+    if (there.size() != offered.size()) {
+        host_.reportLibraryError(QString::fromStdString(lookError));
+        return;
+    }
+    const auto alreadyThere = static_cast<std::size_t>(std::count(there.begin(), there.end(), true));
+    const std::size_t toAdd = offered.size() - alreadyThere;
+    if (!damage.isEmpty() || alreadyThere > 0) {
+        QString report = damage.join(QLatin1Char('\n'));
+        if (alreadyThere > 0)
+            report += (report.isEmpty() ? QString() : QStringLiteral("\n"))
+                      + (alreadyThere == 1 ? QStringLiteral("One voice is in the library already and is left out.")
+                                           : QStringLiteral("%1 voices are in the library already and are left out.")
+                                                 .arg(alreadyThere));
+        if (toAdd == 0) {
+            tell(QStringLiteral("Import voices"), report + QStringLiteral("\n\nThere is nothing to add."));
+            return;
+        }
+        if (!ask(QStringLiteral("Import voices"),
+                 report + QStringLiteral("\n\nChoose the categories of the %1 voice%2 that can be added?")
+                              .arg(toAdd)
+                              .arg(toAdd == 1 ? QString() : QStringLiteral("s"))))
+            return;
+    }
+    // The table lists what will be added; a voice there already keeps a
+    // category only so that the import counts it as skipped.
+    std::vector<TImportVoices::Voice> listed;
+    for (std::size_t n = 0; n < offered.size(); ++n)
+        if (!there[n])
+            listed.push_back({std::string(offered[n].voice.common.name, sizeof offered[n].voice.common.name), origins[n]});
     ImportMasks masks;
     if (!listed.empty()) {
         if (importDialog_ == nullptr)
@@ -1353,14 +1415,17 @@ void LibraryBrowser::importFiles(const QStringList& paths)
         if (std::all_of(chosen.begin(), chosen.end(), [](std::uint32_t mask) { return mask == 0; }))
             return;
         std::size_t next = 0;
+        std::size_t voice = 0;
         for (const std::size_t count : voicesOfFile) {
-            masks.emplace_back(chosen.begin() + static_cast<std::ptrdiff_t>(next),
-                               chosen.begin() + static_cast<std::ptrdiff_t>(next + count));
-            next += count;
+            std::vector<std::uint32_t> ofFile;
+            for (std::size_t v = 0; v < count; ++v, ++voice)
+                ofFile.push_back(there[voice] ? 1u : chosen[next++]);
+            masks.push_back(std::move(ofFile));
         }
     }
-    // Files with no whole voice are not asked about; the import names them.
-    ImportRun run = runImport(files, masks, false);
+    // A damaged bank's whole voices go in: the user was told of the damage.
+    const bool keepWhole = !damage.isEmpty();
+    ImportRun run = runImport(files, masks, keepWhole);
     QString problems;
     for (const std::string& problem : run.report.problems)
         problems += QString::fromStdString(problem) + QLatin1Char('\n');
@@ -1382,9 +1447,7 @@ void LibraryBrowser::importFiles(const QStringList& paths)
         return;
     }
     takeReading(std::move(run.reading), run.report.firstRecord);
-    // Messages of the files that are not voices are named with the summary.
-    tell(QStringLiteral("Import voices"), (run.report.leftOutMessages > 0 ? problems + QLatin1Char('\n') : QString())
-                                              + QString::fromStdString(run.report.summary(library_.path())));
+    tell(QStringLiteral("Import voices"), QString::fromStdString(run.report.summary(library_.path())));
 }
 
 namespace {
