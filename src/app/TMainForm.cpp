@@ -32,9 +32,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QMessageBox>
+#include <algorithm>
 #include <random>
 #include <QToolButton>
 #include <QHBoxLayout>
@@ -602,11 +604,31 @@ void TMainForm::closeEvent(QCloseEvent* event)
     QCoreApplication::exit(0);
 }
 
+namespace {
+
+// Moves a window that reaches past the edges of its screen's free area
+// (below the bottom, under a panel) back onto it, wholly where it fits.
+void keepOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (screen == nullptr)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const QPoint to(std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
+                    std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft())
+        window.move(to);
+}
+
+} // namespace
+
 void TMainForm::showEditor(QWidget* editor)
 {
     if (editor == nullptr)
         return;
     editor->show();
+    keepOnScreen(*editor);
     editor->raise();
     editor->activateWindow();
 }

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -190,6 +191,31 @@ private slots:
         QCOMPARE(QFile::exists(saveTo), reply == "save");
         if (reply == "save")
             QVERIFY(form().unsavedWork().isEmpty());
+    }
+
+    // An editor placed partly off the screen's free area opens on it.
+    void editorsOpenWhollyOnTheScreen()
+    {
+        const std::pair<const char*, QWidget*> editors[] = {
+            {"ElementA1", context().AWMEdit.get()->window()},
+            {"Vector1", context().VectorEdit.get()->window()},
+            {"Multi1", &form().multiEdit()},
+            {"BankWindow1", &form().bankEdit()},
+        };
+        for (const auto& [item, editor] : editors) {
+            triggerMenu(item);
+            QVERIFY(editor->isVisible());
+            const QRect free = editor->screen()->availableGeometry();
+            editor->move(free.right() - 40, free.bottom() - 30);
+            editor->hide();
+            triggerMenu(item);
+            // Wholly, or from the left edge where it is wider than the screen.
+            const QRect frame = editor->frameGeometry();
+            QVERIFY2(frame.top() >= free.top() && frame.bottom() <= free.bottom(), item);
+            QVERIFY2(frame.width() > free.width() ? frame.left() == free.left()
+                                                  : frame.left() >= free.left() && frame.right() <= free.right(),
+                     item);
+        }
     }
 
     void savedVoiceLoadsBackIdentical()

@@ -5,6 +5,8 @@
 #include "UpDown.h"
 
 #include <algorithm>
+#include <iterator>
+
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
@@ -331,11 +333,13 @@ QGroupBox* ElementEditor::optionsGroup(std::initializer_list<std::pair<const cha
 void ElementEditor::arrange(std::initializer_list<QWidget*> left, QGroupBox* lfo, QGroupBox* levelPan,
                             QGroupBox* options, QSize size)
 {
+    // The window keeps its size; the last group of the left column and the
+    // level and pan group take the room the fonts leave, so that no empty
+    // strip is left below them.
     auto* leftColumn = new QVBoxLayout;
     leftColumn->setSpacing(2);
     for (QWidget* widget : left)
-        leftColumn->addWidget(widget);
-    leftColumn->addStretch();
+        leftColumn->addWidget(widget, widget == *std::prev(left.end()) ? 1 : 0);
     auto* middle = new QHBoxLayout;
     middle->setSpacing(6);
     middle->addWidget(levelPan);
@@ -343,9 +347,8 @@ void ElementEditor::arrange(std::initializer_list<QWidget*> left, QGroupBox* lfo
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(2);
     rightColumn->addWidget(lfo);
-    rightColumn->addLayout(middle);
+    rightColumn->addLayout(middle, 1);
     rightColumn->addWidget(options);
-    rightColumn->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 4);
     layout->setSpacing(6);
