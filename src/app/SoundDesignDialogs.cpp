@@ -164,10 +164,14 @@ std::optional<VoiceParameters> TBlend::otherVoice(QString& problem) const
         }
         return voice;
     }
-    const std::string path = edFile->text().toStdString();
+    const std::string path = edFile->text().trimmed().toStdString();
+    if (path.empty()) {
+        problem = QStringLiteral("Choose a voice file (Browse...) or a voice of the library to blend with.");
+        return std::nullopt;
+    }
     const VoiceFileResult read = readVoiceFile(path, data);
     if (read != VoiceFileResult::Loaded) {
-        problem = QString::fromStdString(path + ": " + describe(read));
+        problem = QString::fromStdString(path + ": " + describeRead(read, path));
         return std::nullopt;
     }
     return voice;

@@ -658,15 +658,21 @@ void TMainForm::Blend1Click()
     if (Blend == nullptr)
         Blend = new TBlend(*context_.library, this);
     Blend->listLibrary();
-    if (services_.showModal(*Blend) != QDialog::Accepted)
-        return;
-    QString problem;
-    const std::optional<VoiceParameters> other = Blend->otherVoice(problem);
-    if (!other) {
-        QMessageBox message(QMessageBox::Warning, QStringLiteral("Blend with voice"), problem, QMessageBox::Ok, this);
-        message.setObjectName(QStringLiteral("BlendError"));
-        services_.showModal(message);
-        return;
+    // Until a voice to blend with is given or the dialog is cancelled: what
+    // was chosen (the mix too) stays in the dialog, shown again after the
+    // reason.
+    std::optional<VoiceParameters> other;
+    while (!other) {
+        if (services_.showModal(*Blend) != QDialog::Accepted)
+            return;
+        QString problem;
+        other = Blend->otherVoice(problem);
+        if (!other) {
+            QMessageBox message(QMessageBox::Warning, QStringLiteral("Blend with voice"), problem, QMessageBox::Ok,
+                                this);
+            message.setObjectName(QStringLiteral("BlendError"));
+            services_.showModal(message);
+        }
     }
     services_.blend(*other, Blend->mix());
 }

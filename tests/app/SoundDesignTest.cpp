@@ -118,42 +118,37 @@ private slots:
             QVERIFY2(same(voice(), start), c.source);
         }
 
-        // A file that holds no voice is said, and nothing changes.
-        QString shown;
-        modal.setAnswerer([&](QDialog& dialog) {
-            if (auto* message = qobject_cast<QMessageBox*>(&dialog)) {
-                shown = message->text();
-                message->accept();
-                return;
-            }
-            dialog.findChild<QRadioButton*>("rbFile")->setChecked(true);
-            dialog.findChild<QLineEdit*>("edFile")->setText(dir.filePath("missing.syx"));
-            ok(dialog);
-        });
-        action("Blend1")->trigger();
-        QVERIFY2(shown.contains("missing.syx"), qPrintable(shown));
-        QVERIFY(same(voice(), start));
-        QVERIFY(!action("Undo1")->isEnabled());
-
-        // A folder as the file, and a library voice that another program
-        // renamed while the dialog was open: each is said, nothing changes.
+        // A missing file, a folder, an empty box and a library voice that
+        // another program renamed while the dialog was open: each is said,
+        // the dialog comes back with what was chosen (the mix too), and
+        // nothing changes once it is cancelled.
         QVERIFY(QDir(dir.path()).mkdir("folder.syx"));
         const struct {
             const char* source;
             QString file;
             const char* said;
-        } refused[] = {{"rbFile", dir.filePath("folder.syx"), "not a regular file"},
+        } refused[] = {{"rbFile", dir.filePath("missing.syx"), "missing.syx: there is no such file"},
+                       {"rbFile", dir.filePath("folder.syx"), "not a regular file"},
+                       {"rbFile", QString(), "Choose a voice file"},
                        {"rbLibrary", file, "\"Other\" is no longer where it was"}};
         for (const auto& r : refused) {
-            shown.clear();
+            QString shown;
+            int blendShown = 0;
+            int mixShownAgain = -1;
             modal.setAnswerer([&](QDialog& dialog) {
                 if (auto* message = qobject_cast<QMessageBox*>(&dialog)) {
                     shown = message->text();
                     message->accept();
                     return;
                 }
+                if (++blendShown == 2) {
+                    mixShownAgain = dialog.findChild<QSpinBox*>("seMix")->value();
+                    dialog.reject();
+                    return;
+                }
                 dialog.findChild<QRadioButton*>(r.source)->setChecked(true);
                 dialog.findChild<QLineEdit*>("edFile")->setText(r.file);
+                dialog.findChild<QSpinBox*>("seMix")->setValue(37);
                 if (QLatin1String(r.source) == QLatin1String("rbLibrary")) {
                     VoiceLibrary anotherProgram(context().library->path());
                     QVERIFY(anotherProgram.renameRecord(0, "Renamed"));
@@ -162,6 +157,8 @@ private slots:
             });
             action("Blend1")->trigger();
             QVERIFY2(shown.contains(r.said), qPrintable(shown));
+            QCOMPARE(blendShown, 2);
+            QCOMPARE(mixShownAgain, 37);
             QVERIFY(same(voice(), start));
             QVERIFY(!action("Undo1")->isEnabled());
         }

@@ -392,9 +392,13 @@ TEST_F(SyxCommand, TheRealTg33BankIsShownExtractedAndBuiltAgainByteForByte)
 
     const ToolRun show = run("bank show " + fixture.string());
     ASSERT_EQ(0, show.status) << show.err;
-    for (const char* line : {"TG-33 bank \"LM  0012VC\", 37631 bytes, 16 blocks", "Block 16 (byte 35279): correct",
+    for (const char* line : {"TG-33 bank \"LM  0012VC\", 37631 bytes, 16 blocks\n", "Block 16 (byte 35279): correct",
                              "IA1   1  \"WispaRev\"", "IH8  64  \""})
         EXPECT_NE(std::string::npos, show.out.find(line)) << line << "\n" << show.out;
+    // A bank cut short says how much of it the file holds.
+    const ToolRun cut = run("bank show " + file("cut.syx", bank.substr(0, 30000)));
+    EXPECT_EQ(1, cut.status);
+    EXPECT_NE(std::string::npos, cut.out.find("37631 bytes, 16 blocks (the file holds 30000 bytes)")) << cut.out;
 
     const ToolRun extract = run("bank extract " + fixture.string() + " " + (dir / "voices").string());
     ASSERT_EQ(0, extract.status) << extract.err;

@@ -61,7 +61,13 @@ int show(const std::string& path, std::ostream& out, std::ostream& err)
     if (!read.layout)
         return fail(err, kFailed, path + ": " + read.faults.front());
     const BankFormat& f = read.bank.format();
-    out << "Layout: " << layoutText(f) << ", " << bankSize(f) << " bytes, " << bankBlocks(f) << " blocks\n";
+    // What the file holds, beside what a whole bank of its layout holds.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    out << "Layout: " << layoutText(f) << ", " << bankSize(f) << " bytes, " << bankBlocks(f) << " blocks";
+    if (!sizeError && size != bankSize(f))
+        out << " (the file holds " << size << " bytes)";
+    out << '\n';
     for (const BankBlockCheck& block : read.blocks)
         out << "Block " << block.number << " (byte " << block.at << "): "
             << (block.fault.empty() ? "correct" : block.fault) << '\n';
