@@ -100,8 +100,9 @@ TMainForm::TMainForm(AppContext& context, AppServices& services, QWidget* parent
         "QListView#dbListBox { background-color: white; color: black; }"
         "QMenuBar#MainMenu1 { background-color: palette(window); color: palette(window-text); }"
         "QToolButton#bAutoSend, QToolButton#bNoAutoSend { background-color: #c0c0c0; border: 2px outset #e0e0e0; }"
+        // The chosen one stands out by more than a shade: lit, with a lime rim.
         "QToolButton#bAutoSend:checked, QToolButton#bNoAutoSend:checked"
-        "  { background-color: #808080; border: 2px inset #505050; }"));
+        "  { background-color: #d8ffd0; border: 2px solid lime; }"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
