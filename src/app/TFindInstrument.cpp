@@ -63,6 +63,9 @@ TFindInstrument::TFindInstrument(QWidget* parent) : QDialog(parent)
     layout->addWidget(lblProgress);
     layout->addWidget(lblResult, 1);
     layout->addLayout(buttons);
+    // The explanation grows with the number of ports: the window grows
+    // with it, so that nothing is laid over its last lines.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumWidth(420);
 
     connect(bStart, &QPushButton::clicked, this, &TFindInstrument::start);
