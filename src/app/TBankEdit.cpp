@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "AppServices.h"
 #include "DumpCheck.h"
+#include "EditorStyle.h"
 #include "LibraryBrowser.h"
 #include "LibraryImport.h"
 #include "MidiPort.h"
@@ -120,6 +121,9 @@ TBankEdit::TBankEdit(AppContext& context, AppServices& services, QWidget* parent
     kept_ = bank_;
     setObjectName(QStringLiteral("BankEdit"));
     setWindowTitle(QStringLiteral("Voice bank"));
+    // The program's own look, as its dialogs have it.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(style::toolWindowStyleSheet(objectName()));
     auto* table = new SlotTable(this);
     Slots = table;
     Slots->setObjectName(QStringLiteral("Slots"));

@@ -139,16 +139,22 @@ private slots:
                                                    "shown, not sent."));
         context.MainForm->showSendResult("The MIDI output went away while the voice was sent");
         picture(*context.MainForm, QStringLiteral("main-window"));
+        // The four editors (each made as its menu item shows it), the multi
+        // editor and the bank window.
+        for (const char* item : {"ElementA1", "ElementB1", "Voicecommon1", "Vector1"})
+            context.MainForm->findChild<QAction*>(item)->trigger();
         for (const AppServices::Editor& editor : context.services->editors()) {
             editor.window->show();
             picture(*editor.window, editor.window->objectName());
             editor.window->hide();
         }
-        context.MainForm->findChild<QAction*>("Multi1")->trigger();
-        auto* multi = context.MainForm->findChild<QWidget*>("MultiEdit");
-        QVERIFY(multi != nullptr);
-        picture(*multi, multi->objectName());
-        multi->hide();
+        for (const auto& [item, name] : {std::pair{"Multi1", "MultiEdit"}, std::pair{"BankWindow1", "BankEdit"}}) {
+            context.MainForm->findChild<QAction*>(item)->trigger();
+            auto* window = context.MainForm->findChild<QWidget*>(name);
+            QVERIFY(window != nullptr);
+            picture(*window, window->objectName());
+            window->hide();
+        }
         // The sound-design windows: the morph pad and a round of Explore.
         for (const auto& [action, name] : {std::pair{"MorphPad1", "MorphPad"}, std::pair{"Explore1", "Explore"}}) {
             context.MainForm->findChild<QAction*>(action)->trigger();

@@ -48,23 +48,39 @@ QSlider[%9="true"]::groove:vertical { background-color: #303030; border: 1px sol
              kOptionBox.name(), QLatin1String(kHeadingProperty), kGroupGround.name(), QLatin1String(kUnusedProperty));
 }
 
-QString dialogStyleSheet()
+namespace {
+
+// The dialogs' look, for the windows that `scope` selects.
+QString dialogLook(const QString& scope)
 {
     return QStringLiteral(R"(
-QDialog { background-color: %1; }
-QDialog QLabel, QDialog QCheckBox, QDialog QRadioButton { color: %3; }
-QDialog QGroupBox { background-color: #4a4a4a; border: 1px solid #808080; border-radius: 2px;
+%4 { background-color: %1; }
+%4 QLabel, %4 QCheckBox, %4 QRadioButton { color: %3; }
+%4 QGroupBox { background-color: #4a4a4a; border: 1px solid #808080; border-radius: 2px;
                     margin-top: 1.2em; padding-top: 2px; color: %2; font-weight: bold; }
-QDialog QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; color: %2; }
-QDialog QLineEdit, QDialog QAbstractSpinBox, QDialog QComboBox, QDialog QAbstractItemView, QDialog QTextEdit
+%4 QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; color: %2; }
+%4 QLineEdit, %4 QAbstractSpinBox, %4 QComboBox, %4 QAbstractItemView, %4 QTextEdit
     { background-color: white; color: black; }
-QDialog QHeaderView::section { background-color: #c0c0c0; color: black; border: 1px solid #808080; padding: 1px 3px; }
-QDialog QSlider::groove:horizontal { height: 4px; background-color: #202020; border: 1px solid #909090; }
-QDialog QSlider::handle:horizontal { width: 9px; margin: -6px 0; background-color: %3; border: 1px solid black;
+%4 QHeaderView::section { background-color: #c0c0c0; color: black; border: 1px solid #808080; padding: 1px 3px; }
+%4 QTableCornerButton::section { background-color: #c0c0c0; border: 1px solid #808080; }
+%4 QSlider::groove:horizontal { height: 4px; background-color: #202020; border: 1px solid #909090; }
+%4 QSlider::handle:horizontal { width: 9px; margin: -6px 0; background-color: %3; border: 1px solid black;
                                      border-radius: 2px; }
 QToolTip { color: black; background-color: #ffffe1; }
 )")
-        .arg(kWindow.name(), kCaption.name(), kLabel.name());
+        .arg(kWindow.name(), kCaption.name(), kLabel.name(), scope);
+}
+
+} // namespace
+
+QString dialogStyleSheet()
+{
+    return dialogLook(QStringLiteral("QDialog"));
+}
+
+QString toolWindowStyleSheet(const QString& objectName)
+{
+    return dialogLook(QStringLiteral("QWidget#") + objectName);
 }
 
 } // namespace morvane::style

@@ -37,5 +37,8 @@ QString editorStyleSheet(const QString& objectName);
 // sound-design dialogs): the editors' black ground with yellow text, lime
 // group captions, white boxes with black text.
 QString dialogStyleSheet();
+// The same look for a window that is no dialog (the bank window), whose
+// object name is given.
+QString toolWindowStyleSheet(const QString& objectName);
 
 } // namespace morvane::style
