@@ -134,6 +134,22 @@ int MessageDialog::lineHeight(const QLabel& line) const
     return std::max(single, line.heightForWidth(baseSize_.width() - 2 * kSideMargin) + 2);
 }
 
+QLabel* MessageDialog::addDetailLine(const char* name)
+{
+    QLabel* line = addLine(QString(), Qt::cyan, font());
+    line->setObjectName(QString::fromLatin1(name));
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+void MessageDialog::setDetail(QLabel& line, const QString& text, int maxLength)
+{
+    line.setText(text.left(maxLength));
+    line.setVisible(!text.isEmpty());
+    fitWrappedLines();
+}
+
 void MessageDialog::fitWrappedLines()
 {
     int extra = 0;

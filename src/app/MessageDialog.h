@@ -82,6 +82,12 @@ protected:
     // below its own size when the text does not fit on one line.
     void fitWrappedLines();
 
+    // A line under the message for what is known of this case (a cause, a
+    // hint), in aqua and word-wrapped, named `name`; hidden while empty.
+    QLabel* addDetailLine(const char* name);
+    // Puts `text` (cut to `maxLength` characters) into such a line.
+    void setDetail(QLabel& line, const QString& text, int maxLength);
+
 private:
     void arrange();
     int lineHeight(const QLabel& line) const;

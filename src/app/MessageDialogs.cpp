@@ -43,37 +43,19 @@ constexpr int kMaxErrorLength = 255;
 
 } // namespace
 
-TInvFile::TInvFile(QWidget* parent)
-    : MessageDialog(kInvFile, parent)
-    , tfCause(addLine(QString(), Qt::cyan, font()))
-{
-    tfCause->setObjectName(QStringLiteral("tfCause"));
-    tfCause->setWordWrap(true);
-    tfCause->hide();
-}
+TInvFile::TInvFile(QWidget* parent) : MessageDialog(kInvFile, parent), tfCause(addDetailLine("tfCause")) {}
 
 void TInvFile::setCause(const QString& text)
 {
-    tfCause->setText(text.left(kMaxErrorLength));
-    tfCause->setVisible(!text.isEmpty());
-    fitWrappedLines();
+    setDetail(*tfCause, text, kMaxErrorLength);
 }
 TSaveErrDlg::TSaveErrDlg(QWidget* parent) : MessageDialog(kSaveErr, parent) {}
 TOverwriteDlg::TOverwriteDlg(QWidget* parent) : MessageDialog(kOverwrite, parent) {}
-TnoMIDIData::TnoMIDIData(QWidget* parent)
-    : MessageDialog(kNoData, parent)
-    , tfHint(addLine(QString(), Qt::cyan, font()))
-{
-    tfHint->setObjectName(QStringLiteral("tfHint"));
-    tfHint->setWordWrap(true);
-    tfHint->hide();
-}
+TnoMIDIData::TnoMIDIData(QWidget* parent) : MessageDialog(kNoData, parent), tfHint(addDetailLine("tfHint")) {}
 
 void TnoMIDIData::setHint(const QString& text)
 {
-    tfHint->setText(text.left(kMaxErrorLength));
-    tfHint->setVisible(!text.isEmpty());
-    fitWrappedLines();
+    setDetail(*tfHint, text, kMaxErrorLength);
 }
 TDataReceivedForm::TDataReceivedForm(QWidget* parent) : MessageDialog(kReceived, parent) {}
 

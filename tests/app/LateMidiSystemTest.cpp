@@ -73,6 +73,15 @@ private:
     pid_t pid_ = -1;
 };
 
+// A server name no other test uses, which this process talks to from now on.
+std::string useOwnServer(const char* prefix)
+{
+    const std::string server = morvane::test::uniqueClientName(prefix);
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    return server;
+}
+
 } // namespace
 
 class LateMidiSystemTest : public QObject {
@@ -81,9 +90,7 @@ class LateMidiSystemTest : public QObject {
 private slots:
     void aJackServerStartedLaterIsFoundByRefresh()
     {
-        const std::string server = morvane::test::uniqueClientName("morvane-late");
-        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const std::string server = useOwnServer("morvane-late");
         QVERIFY(!morvane::jackServerRunning());
         // Stopped last, after everything that talks to it.
         std::optional<PrivateJack> jack;
@@ -126,9 +133,7 @@ private slots:
     // no system, then finds the new server by itself and opens its ports.
     void aJackServerThatStopsAndStartsAgainIsFoundAgain()
     {
-        const std::string server = morvane::test::uniqueClientName("morvane-again");
-        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const std::string server = useOwnServer("morvane-again");
         std::optional<PrivateJack> jack(server);
         QTRY_VERIFY_WITH_TIMEOUT(morvane::jackServerRunning(), 10000);
         morvane::SystemMidiBackend backend("again-app", morvane::SystemMidiBackend::System::Jack);
@@ -159,9 +164,7 @@ private slots:
     // it answers.
     void aJackServerThatDoesNotAnswerKeepsNeitherTheWindowNorTheSystemAway()
     {
-        const std::string server = morvane::test::uniqueClientName("morvane-hung");
-        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const std::string server = useOwnServer("morvane-hung");
         std::optional<PrivateJack> jack(server);
         QTRY_VERIFY_WITH_TIMEOUT(morvane::jackServerRunning(), 10000);
         jack->hang();
